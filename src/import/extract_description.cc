@@ -1,0 +1,89 @@
+#include "import/extract_description.h"
+
+#include <string>
+#include <string_view>
+
+#include "import/archiver_table.h"
+#include "listing/dir_line.h"
+#include "platform/interrupts.h"
+#include "run/failure_guard.h"
+#include "run/run_context.h"
+#include "shell/command_lines.h"
+#include "shell/run_shell.h"
+
+namespace korvane {
+namespace {
+
+// Characters that are valid in a DOS name but special to a command interpreter: 4DOS
+// separates commands with ^, expands % and `, and & joins commands elsewhere. A name
+// holding one is never put into a command line.
+constexpr std::string_view kUnsafeNameCharacters = "%^&`";
+
+Status runAll(RunContext& context, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    Status s = runShell(context, line);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+void printProgress(RunContext& context, const std::string& fileName) {
+  std::string text = "Working on " + fileName + "...";
+  text.append(fileName.size() < 13 ? 13 - fileName.size() : 1, ' ');
+  text += "Searching... ";
+  context.console.printText(text);
+}
+
+// Opens FILE_ID.DIZ, failing that DESC.SDI, on channel 3; each open under its own
+// guard.
+DescriptionSource probe(RunContext& context) {
+  struct Candidate {
+    DescriptionSource source;
+    const char* name;
+    Guard guard;
+  };
+  constexpr Candidate kCandidates[] = {
+      {DescriptionSource::kFileIdDiz, kFileIdDiz, Guard::kFileIdProbe},
+      {DescriptionSource::kDescSdi, kDescSdi, Guard::kDescSdiProbe},
+  };
+  for (const Candidate& c : kCandidates) {
+    context.channel3.close();
+    if (guarded(context, c.guard,
+                [&] { return context.channel3.open(context.platform.files, c.name); })) {
+      return c.source;
+    }
+  }
+  return DescriptionSource::kNone;
+}
+
+}  // namespace
+
+Status clearStaleDescriptions(RunContext& context) {
+  context.platform.interrupts.noteScratchFile(kFileIdDiz);
+  context.platform.interrupts.noteScratchFile(kDescSdi);
+  return runAll(context, commands::clearStaleDescriptions());
+}
+
+Status extractDescription(RunContext& context, const DirEntry& entry,
+                          DescriptionSource* source) {
+  *source = DescriptionSource::kNone;
+  printProgress(context, entry.fileName);
+  if (entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos) {
+    context.console.printLine("Unsafe file name...        SKIPPED");
+    return Status::Ok();
+  }
+  const Archiver* archiver = archiverFor(entry.extension);
+  if (archiver == nullptr) {
+    return Status::Failure("no archiver for the extension " + entry.extension);
+  }
+  context.channel3.close();
+  Status s = runAll(context, commands::removeDescriptionsBeforeExtraction(context.dialect));
+  if (!s.ok()) return s;
+  s = runShell(context, commands::extract(context.dialect, archiver->command,
+                                          context.diskDir, entry.fileName));
+  if (!s.ok()) return s;
+  *source = probe(context);
+  return Status::Ok();
+}
+
+}  // namespace korvane

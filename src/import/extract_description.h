@@ -1,0 +1,25 @@
+// Extraction of one archive's description: the progress text, the removal of old
+// description files, the archiver's command line, and the probe that opens FILE_ID.DIZ
+// or, failing that, DESC.SDI on channel 3. Also the one-time removal of description
+// files left over from before the run. Failures of commands come back as a Status.
+#ifndef KORVANE_IMPORT_EXTRACT_DESCRIPTION_H_
+#define KORVANE_IMPORT_EXTRACT_DESCRIPTION_H_
+
+#include "import/description_source.h"
+#include "platform/status.h"
+
+namespace korvane {
+
+struct DirEntry;
+struct RunContext;
+
+Status clearStaleDescriptions(RunContext& context);
+
+// `*source` is the file left open on channel 3, or kNone when the archive was
+// reported as skipped.
+Status extractDescription(RunContext& context, const DirEntry& entry,
+                          DescriptionSource* source);
+
+}  // namespace korvane
+
+#endif  // KORVANE_IMPORT_EXTRACT_DESCRIPTION_H_

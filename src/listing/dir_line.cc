@@ -1,0 +1,105 @@
+#include "listing/dir_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+#include "import/archiver_table.h"
+#include "listing/dos_text.h"
+#include "listing/name_index.h"
+#include "shell/shell_dialect.h"
+
+namespace korvane {
+namespace {
+
+// Characters `first` to `last` of a line, counted from 1, as far as the line has them.
+struct ColumnRange {
+  std::size_t first;
+  std::size_t last;
+};
+
+struct ColumnLayout {
+  // The size is these ranges joined; the Windows 95 layout leaves out the two group
+  // separators (columns 19 and 23) so that the digits close up into 8 characters.
+  ColumnRange sizeRanges[3];
+  std::size_t sizeRangeCount;
+  ColumnRange date;
+};
+
+enum LayoutIndex { kPlainLayout, kWindows95Layout, k4DosLayout };
+
+// In LayoutIndex order.
+constexpr ColumnLayout kColumnLayouts[] = {
+    {{{18, 25}}, 1, {28, 35}},                      // plain
+    {{{17, 18}, {20, 22}, {24, 26}}, 3, {29, 36}},  // Windows 95
+    {{{14, 21}}, 1, {24, 31}},                      // 4DOS
+};
+static_assert(std::size(kColumnLayouts) == k4DosLayout + 1);
+
+constexpr ColumnRange kDirMarker = {14, 18};
+constexpr ColumnRange kWholeName = {1, 12};
+constexpr ColumnRange kNamePart = {1, 8};
+constexpr ColumnRange kExtensionPart = {10, 12};
+
+std::string_view cut(std::string_view line, ColumnRange range) {
+  if (range.first > line.size()) return {};
+  return line.substr(range.first - 1, range.last - range.first + 1);
+}
+
+// 4DOS columns win over Windows 95 ones when both interpreters were recognised.
+const ColumnLayout& layoutFor(const ShellDialect& dialect) {
+  if (dialect.is4Dos) return kColumnLayouts[k4DosLayout];
+  if (dialect.isWindows95) return kColumnLayouts[kWindows95Layout];
+  return kColumnLayouts[kPlainLayout];
+}
+
+// The name as DIR prints it: NAME.EXT as a whole, or name and extension in columns of
+// their own (NAME     EXT), which gets a dot put in between.
+std::string nameOf(std::string_view dirLine) {
+  std::string name(trimBlanks(cut(dirLine, kWholeName)));
+  if (name.find('.') != std::string::npos) return name;
+  name = trimBlanks(cut(dirLine, kNamePart));
+  if (name.empty()) return name;
+  name += '.';
+  name += trimBlanks(cut(dirLine, kExtensionPart));
+  return name;
+}
+
+void cutSizeAndDate(std::string_view dirLine, const ColumnLayout& layout,
+                    DirEntry* entry) {
+  for (std::size_t i = 0; i < layout.sizeRangeCount; ++i) {
+    entry->sizeField += cut(dirLine, layout.sizeRanges[i]);
+  }
+  entry->dateField = cut(dirLine, layout.date);
+  // DIR pads a one-digit month or day with a blank; the listing wants "01-05-96".
+  std::replace(entry->dateField.begin(), entry->dateField.end(), ' ', '0');
+}
+
+}  // namespace
+
+std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
+                                     const NameIndex& index) {
+  const std::string dirLine = upperCased(trimBlanks(line));
+  if (cut(dirLine, kDirMarker) == "<DIR>") return std::nullopt;
+  const std::string name = nameOf(dirLine);
+  if (name.empty()) return std::nullopt;
+
+  DirEntry entry;
+  cutSizeAndDate(dirLine, layoutFor(dialect), &entry);
+
+  // Splitting at the first dot and trimming both halves turns "NAME .EXT" into NAME.EXT.
+  const std::size_t dot = name.find('.');
+  const std::string_view whole(name);
+  const std::string_view stem = trimTrailingBlanks(whole.substr(0, dot));
+  if (stem.empty()) return std::nullopt;  // "." and ".."
+  if (dot != std::string::npos)
+    entry.extension = trimTrailingBlanks(whole.substr(dot + 1));
+  if (archiverFor(entry.extension) == nullptr) return std::nullopt;
+
+  entry.fileName = std::string(stem) + "." + entry.extension;
+  if (entry.fileName.find(' ') != std::string::npos) return std::nullopt;
+  if (index.isListed(entry.fileName)) return std::nullopt;
+  return entry;
+}
+
+}  // namespace korvane

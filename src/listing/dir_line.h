@@ -1,0 +1,31 @@
+// parseDirLine cuts one line of the captured DIR output into a DirEntry: an archive
+// (one of the seven extensions) with a blank-free NAME.EXT that the listing does not
+// name yet, with its size and date columns for the shell's layout. Every other line is
+// rejected (no value); nothing here fails or prints.
+#ifndef KORVANE_LISTING_DIR_LINE_H_
+#define KORVANE_LISTING_DIR_LINE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class NameIndex;
+struct ShellDialect;
+
+struct DirEntry {
+  std::string fileName;   // NAME.EXT, upper case, 5 to 12 characters, no blank
+  std::string extension;  // one of the extensions of the archiver table
+  std::string sizeField;  // up to 8 characters, as the line holds them
+  std::string dateField;  // up to 8 characters, blanks turned into "0"
+
+  bool operator==(const DirEntry&) const = default;
+};
+
+std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
+                                     const NameIndex& index);
+
+}  // namespace korvane
+
+#endif  // KORVANE_LISTING_DIR_LINE_H_

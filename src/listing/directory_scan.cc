@@ -1,0 +1,77 @@
+#include "listing/directory_scan.h"
+
+#include <optional>
+#include <string>
+
+#include "import/extract_description.h"
+#include "import/import_description.h"
+#include "listing/dir_line.h"
+#include "platform/interrupts.h"
+#include "run/failure_guard.h"
+#include "run/run_context.h"
+#include "shell/command_lines.h"
+#include "shell/run_shell.h"
+
+namespace korvane {
+namespace {
+
+constexpr const char* kFileList = "FILELIST.TMP";
+
+}  // namespace
+
+Status captureDirectory(RunContext& context, bool* opened) {
+  *opened = false;
+  Interrupts& interrupts = context.platform.interrupts;
+  interrupts.noteScratchFile(kFileList);
+  Status s = runShell(context, commands::captureDirectory(context.dialect, context.diskDir));
+  if (!s.ok()) return s;
+  if (!guarded(context, Guard::kFileList,
+               [&] { return context.channel1.open(context.platform.files, kFileList); })) {
+    return Status::Ok();
+  }
+  interrupts.noteScratchFile(context.tempPath);
+  if (!guarded(context, Guard::kTempFile, [&] {
+        return context.channel2.open(context.platform.files, context.tempPath);
+      })) {
+    return Status::Ok();
+  }
+  *opened = true;
+  // The listing's last line has no line end: the new entries must not run onto it.
+  if (context.listingEndsWithoutLineEnd) {
+    s = context.channel2.writeLineEnd();
+    if (!s.ok()) return s;
+  }
+  context.console.printLine("*** Working ***  Press <ESC> to ABORT processing at any time...");
+  context.console.printLine("");
+  return Status::Ok();
+}
+
+Status scanNextLine(RunContext& context, PassOutcome* outcome) {
+  *outcome = PassOutcome::kNextPass;
+  if (context.console.pollKey() == kEscKey) {
+    *outcome = PassOutcome::kEscPressed;
+    return Status::Ok();
+  }
+  bool atEnd = false;
+  Status s = context.channel1.atEndOfText(&atEnd);
+  if (!s.ok()) return s;
+  if (atEnd) {
+    *outcome = PassOutcome::kAtEnd;
+    return Status::Ok();
+  }
+  std::string line;
+  s = context.channel1.readTextLine(&line);
+  if (!s.ok()) return s;
+  std::optional<DirEntry> entry = parseDirLine(line, context.dialect, context.nameIndex);
+  if (!entry) return Status::Ok();
+
+  DescriptionSource source = DescriptionSource::kNone;
+  s = extractDescription(context, *entry, &source);
+  if (!s.ok() || source == DescriptionSource::kNone) return s;
+  bool escPressed = false;
+  s = importDescription(context, *entry, source, &escPressed);
+  if (escPressed) *outcome = PassOutcome::kEscPressed;
+  return s;
+}
+
+}  // namespace korvane

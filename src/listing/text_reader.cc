@@ -1,0 +1,102 @@
+#include "listing/text_reader.h"
+
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+TextReader::TextReader(ByteSource& source, std::string name)
+    : source_(source), name_(std::move(name)), buffer_(new char[kBufferSize]) {}
+
+Status TextReader::peek(int* byte) {
+  *byte = -1;
+  if (ended_) return Status::Ok();
+  if (next_ == end_) {
+    std::size_t got = 0;
+    Status s = source_.read(buffer_.get(), kBufferSize, &got);
+    if (!s.ok()) return s;
+    next_ = 0;
+    end_ = got;
+    if (got == 0) {
+      ended_ = true;
+      return Status::Ok();
+    }
+  }
+  const char c = buffer_[next_];
+  // The Ctrl-Z stays unconsumed; ended_ keeps everything behind it unread.
+  if (c == kCtrlZ) {
+    ended_ = true;
+    return Status::Ok();
+  }
+  *byte = static_cast<unsigned char>(c);
+  return Status::Ok();
+}
+
+void TextReader::consume() {
+  lastConsumed_ = buffer_[next_++];
+  consumedAny_ = true;
+}
+
+// The LF of a CR LF pair is taken on the next access rather than right after the CR, so
+// that a line is handed out without waiting for (or failing on) the byte after it.
+Status TextReader::skipLineFeedAfterCr() {
+  if (!lineFeedMayFollow_) return Status::Ok();
+  int c = 0;
+  Status s = peek(&c);
+  if (!s.ok()) return s;
+  lineFeedMayFollow_ = false;
+  if (c == kLineFeed) consume();
+  return Status::Ok();
+}
+
+Status TextReader::atEndOfText(bool* atEnd) {
+  Status s = skipLineFeedAfterCr();
+  if (!s.ok()) return s;
+  int c = 0;
+  s = peek(&c);
+  if (!s.ok()) return s;
+  *atEnd = c < 0;
+  return Status::Ok();
+}
+
+Status TextReader::readTextLine(std::string* line) {
+  bool atEnd = false;
+  Status s = atEndOfText(&atEnd);
+  if (!s.ok()) return s;
+  if (atEnd) return Status::Failure("reading past the end of " + name_);
+  line->clear();
+  // "Right after" is judged on the raw bytes: a NUL between a LF and a CR separates them.
+  bool afterLineFeed = false;
+  for (;;) {
+    int c = 0;
+    s = peek(&c);
+    if (!s.ok()) return s;
+    if (c < 0) return Status::Ok();  // the physical end or a Ctrl-Z ends the last line
+    consume();
+    if (c == kCarriageReturn && !afterLineFeed) {
+      lineFeedMayFollow_ = true;
+      return Status::Ok();
+    }
+    // A LF not taken along by a CR is text, and so is a CR right after it.
+    afterLineFeed = c == kLineFeed;
+    if (c == kNul) continue;
+    // Beyond the limit the line is still read to its end, so that its rest does not
+    // turn into a line of its own; those characters are dropped.
+    if (line->size() < kMaxLineLength) line->push_back(static_cast<char>(c));
+  }
+}
+
+bool TextReader::textEndsWithoutLineEnd() const {
+  return consumedAny_ && lastConsumed_ != kCarriageReturn && lastConsumed_ != kLineFeed;
+}
+
+}  // namespace korvane

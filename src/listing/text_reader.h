@@ -1,0 +1,57 @@
+// TextReader splits the bytes of one text file (VER.TMP, the listing, FILELIST.TMP) into
+// lines by the DOS rules: CR ends a line and takes a LF right after it along, NULs are
+// dropped, a Ctrl-Z ends the file. Failures are the source's read errors, passed up, and
+// a read past the end, both as a Status.
+#ifndef KORVANE_LISTING_TEXT_READER_H_
+#define KORVANE_LISTING_TEXT_READER_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/status.h"
+
+namespace korvane {
+
+class ByteSource;
+
+class TextReader {
+ public:
+  // Longest line returned; the rest of a longer line is dropped.
+  static constexpr std::size_t kMaxLineLength = 32767;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // The reader does not own `source`, which must outlive it and which it never closes.
+  // `name` names the file in the past-the-end failure.
+  TextReader(ByteSource& source, std::string name);
+
+  // The next line without its line end. At the end of the text it fails with "reading
+  // past the end of <name>"; after a failure `*line` holds nothing useful.
+  Status readTextLine(std::string* line);
+  // Whether no further line can be read: the physical end or a Ctrl-Z is next.
+  Status atEndOfText(bool* atEnd);
+  // Once atEndOfText has reported the end: whether the text before the end (the first
+  // Ctrl-Z or the physical end) is not empty and its last byte is neither CR nor LF.
+  bool textEndsWithoutLineEnd() const;
+
+ private:
+  // `*byte` is the next byte, or -1 at the end of the text; nothing is consumed.
+  Status peek(int* byte);
+  void consume();
+  Status skipLineFeedAfterCr();
+
+  ByteSource& source_;
+  std::string name_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t next_ = 0;  // first unread byte of buffer_
+  std::size_t end_ = 0;   // one past the last valid byte of buffer_
+  bool ended_ = false;    // physical end or Ctrl-Z met; the source is never read again
+  // The last line ended with a CR; a LF coming next belongs to that line end.
+  bool lineFeedMayFollow_ = false;
+  bool consumedAny_ = false;
+  char lastConsumed_ = 0;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_LISTING_TEXT_READER_H_

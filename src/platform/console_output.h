@@ -1,0 +1,23 @@
+// ConsoleOutput is where the operator's console text goes: CP437 bytes, written in
+// order. It knows nothing of columns; the fit rule is kept by the caller.
+#ifndef KORVANE_PLATFORM_CONSOLE_OUTPUT_H_
+#define KORVANE_PLATFORM_CONSOLE_OUTPUT_H_
+
+#include <string_view>
+
+namespace korvane {
+
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  // Writes CP437 text; line ends are written by the caller as CR LF.
+  virtual void write(std::string_view text) = 0;
+  // Sounds the bell (character 7) in order with the text; it takes no column.
+  virtual void beep() = 0;
+  // Pushes everything written so far out, before a command runs or the process ends.
+  virtual void flush() = 0;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_CONSOLE_OUTPUT_H_

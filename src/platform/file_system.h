@@ -1,0 +1,54 @@
+// FileSystem opens the files the program reads and writes by their DOS paths, and
+// answers the few questions about files that the run asks itself. Failures come back as
+// a Status that names the operation, the path and the system's reason.
+#ifndef KORVANE_PLATFORM_FILE_SYSTEM_H_
+#define KORVANE_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace korvane {
+
+// The bytes of one file opened for reading, in order.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
+  virtual Status read(char* buffer, std::size_t capacity, std::size_t* got) = 0;
+};
+
+// One file opened for writing from its start.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual Status write(std::string_view bytes) = 0;
+  // Completes the file on disk; a write failure that was deferred shows up here.
+  virtual Status close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing regular file read-only, shared with other programs. Never
+  // creates it; a directory or device fails like a missing file.
+  virtual Status openForReading(const std::string& dosPath,
+                                std::unique_ptr<ByteSource>* file) = 0;
+  // Creates the file, or empties it when it exists.
+  virtual Status openForWriting(const std::string& dosPath,
+                                std::unique_ptr<ByteSink>* file) = 0;
+  // The size of an existing regular file.
+  virtual Status fileSize(const std::string& dosPath, std::uint64_t* size) = 0;
+  // Whether the two DOS paths name the same file, however they are spelled.
+  virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
+  // Makes `to` a copy of `from`, never seen half written.
+  virtual Status copyFile(const std::string& from, const std::string& to) = 0;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_FILE_SYSTEM_H_

@@ -1,0 +1,120 @@
+#include "platform/stdin_key_source.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace korvane {
+
+namespace {
+
+constexpr unsigned char kEsc = 27;
+
+// The coarse clock costs least, but on many kernels it ticks only every 4 ms, which
+// would stretch the quiet time; then the fine clock is used (also read without a
+// system call).
+clockid_t chooseClock() {
+  timespec resolution;
+  if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
+      resolution.tv_nsec <= StdinKeySource::kQuietNanoseconds) {
+    return CLOCK_MONOTONIC_COARSE;
+  }
+  return CLOCK_MONOTONIC;
+}
+
+}  // namespace
+
+std::int64_t StdinKeySource::monotonicNanoseconds() {
+  static const clockid_t clock = chooseClock();
+  timespec now;
+  clock_gettime(clock, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+StdinKeySource::StdinKeySource(int fd, Clock clock) : fd_(fd), clock_(clock) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    ended_ = true;
+  } else if (isatty(fd) == 1) {
+    kind_ = Kind::kTerminal;
+  }
+}
+
+int StdinKeySource::pollKey() {
+  if (next_ < end_) return takeKey();
+  if (ended_) return 0;
+  if (quiet_ && clock_() - quietSince_ < kQuietNanoseconds) return 0;
+  if (!look()) {
+    quiet_ = true;
+    quietSince_ = clock_();
+    return 0;
+  }
+  quiet_ = false;
+  return takeKey();
+}
+
+bool StdinKeySource::look() {
+  // poll first even on a terminal in key mode: if the mode could not be set, a read
+  // would wait for a whole line.
+  pollfd waiting{fd_, POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0) return false;
+  if (waiting.revents & POLLNVAL) {
+    ended_ = true;
+    return false;
+  }
+  ssize_t count = ::read(fd_, buffer_, sizeof buffer_);
+  if (count > 0) {
+    next_ = 0;
+    end_ = static_cast<std::size_t>(count);
+    return true;
+  }
+  if (count == 0) {
+    // A terminal in key mode reads 0 bytes whenever nothing waits; it has ended only
+    // when it hung up.
+    if (kind_ == Kind::kStream || (waiting.revents & POLLHUP)) ended_ = true;
+    return false;
+  }
+  // A terminal read fails while the process is in an orphaned background group; it
+  // may work again later. A pipe or a file that fails stays failed.
+  if (kind_ == Kind::kStream && errno != EINTR && errno != EAGAIN &&
+      errno != EWOULDBLOCK) {
+    ended_ = true;
+  }
+  return false;
+}
+
+int StdinKeySource::takeKey() {
+  unsigned char byte = buffer_[next_++];
+  if (kind_ == Kind::kTerminal && byte == kEsc && next_ < end_) {
+    skipEscapeSequence();
+    return 0;
+  }
+  return byte;
+}
+
+void StdinKeySource::skipEscapeSequence() {
+  unsigned char introducer = buffer_[next_++];
+  if (introducer == 'O') {
+    // SS3: one character names the key (F1-F4, cursor keys in application mode).
+    if (next_ < end_) ++next_;
+    return;
+  }
+  if (introducer != '[') return;  // Alt with one key
+  // The Linux console writes F1-F5 as ESC [ [ A to ESC [ [ E.
+  if (next_ + 1 < end_ && buffer_[next_] == '[') {
+    next_ += 2;
+    return;
+  }
+  // CSI: parameter and intermediate bytes (20h-3Fh), then one final byte (40h-7Eh).
+  // Anything else ends a broken sequence and is left as the next key.
+  while (next_ < end_) {
+    unsigned char c = buffer_[next_];
+    if (c < 0x20 || c > 0x7E) return;
+    ++next_;
+    if (c >= 0x40) return;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,75 @@
+// The three numbered file channels of a run. Each holds at most one open file:
+// opening a channel that holds one fails, closing one that holds none does nothing.
+// Channel 1 reads text lines, channel 2 writes text lines (ended by CR LF), channel 3
+// reads raw bytes. A channel owns the file it holds.
+#ifndef KORVANE_RUN_CHANNELS_H_
+#define KORVANE_RUN_CHANNELS_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "listing/text_reader.h"
+#include "platform/file_system.h"
+#include "platform/status.h"
+
+namespace korvane {
+
+class TextInputChannel {
+ public:
+  Status open(FileSystem& files, const std::string& dosPath);
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  Status readTextLine(std::string* line);
+  Status atEndOfText(bool* atEnd);
+  // Once the end has been met: the text is not empty and its last byte is neither CR
+  // nor LF, so a line appended to it would run onto its last line.
+  bool textEndsWithoutLineEnd() const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<ByteSource> file_;
+  std::unique_ptr<TextReader> reader_;
+};
+
+class TextOutputChannel {
+ public:
+  Status open(FileSystem& files, const std::string& dosPath);
+  // Completes the file on disk; a write that failed late shows up here.
+  Status close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  // Writes `text` and a CR LF.
+  Status writeLine(std::string_view text);
+  // Writes a bare CR LF.
+  Status writeLineEnd();
+
+ private:
+  std::string path_;
+  std::unique_ptr<ByteSink> file_;
+};
+
+class ByteInputChannel {
+ public:
+  Status open(FileSystem& files, const std::string& dosPath);
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  // The next byte of the file; `*got` is false at its end.
+  Status readByte(bool* got, unsigned char* byte);
+
+ private:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  std::string path_;
+  std::unique_ptr<ByteSource> file_;
+  char buffer_[kBufferSize];
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_RUN_CHANNELS_H_

@@ -1,0 +1,32 @@
+// The command line `FileList DiskDir [Maximum Lines] [-V]`: the verbosity switch, the
+// splitting of the command tail into arguments, and the paths and line limit derived
+// from them. No path is checked here; a bad one shows when it is opened.
+#ifndef KORVANE_RUN_COMMAND_LINE_H_
+#define KORVANE_RUN_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+struct RunContext;
+class Console;
+
+enum class CommandLineOutcome { kRun, kUsage };
+
+// Removes the first "-V" from `tail`; true when there was one.
+bool takeVerboseSwitch(std::string* tail);
+// The arguments of a command tail, numbered from 0 here. Only characters 33 to 111 are
+// kept; a run of blanks separates.
+std::vector<std::string> splitArguments(std::string_view tail);
+
+// Sets listingPath, backupPath, tempPath, diskDir, maxLines and verbose; with fewer
+// than two arguments only verbose, and the outcome is kUsage.
+CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail);
+
+void printUsage(Console& console);
+
+}  // namespace korvane
+
+#endif  // KORVANE_RUN_COMMAND_LINE_H_

@@ -1,0 +1,40 @@
+#include "run/failure_guard.h"
+
+#include "run/reports.h"
+#include "run/run_context.h"
+
+namespace korvane {
+namespace {
+
+void versionFailure(RunContext& context) {
+  reportVersionFailure(context.console);
+  context.channel1.close();
+}
+
+// Neither description file could be opened.
+void noDescription(RunContext& context) {
+  context.console.printLine("No descriptions found...   SKIPPED");
+}
+
+void nothing(RunContext&) {}
+
+struct GuardReaction {
+  Guard guard;
+  void (*react)(RunContext&);
+};
+
+constexpr GuardReaction kReactions[] = {
+    {Guard::kVersion, versionFailure},   {Guard::kListing, reportListingFailure},
+    {Guard::kFileList, reportListingFailure}, {Guard::kTempFile, reportTempFailure},
+    {Guard::kFileIdProbe, nothing},      {Guard::kDescSdiProbe, noDescription},
+};
+
+}  // namespace
+
+void reactToFailure(RunContext& context, Guard guard) {
+  for (const GuardReaction& reaction : kReactions) {
+    if (reaction.guard == guard) return reaction.react(context);
+  }
+}
+
+}  // namespace korvane

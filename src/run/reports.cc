@@ -1,0 +1,88 @@
+#include "run/reports.h"
+
+#include "platform/status.h"
+#include "run/console.h"
+#include "run/run_context.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kTitleRuleWidth = 78;
+
+// A label and a path: the path starts a new line when it does not fit behind the label.
+void printPathLine(Console& console, std::string_view label, std::string_view path) {
+  console.printText(label);
+  console.printLine(path);
+}
+
+}  // namespace
+
+void printTitle(Console& console) {
+  console.printLine("");
+  console.printRule(kTitleRuleWidth);
+  console.printLine(
+      "KORVANE v4.00 - The DIZ/SDI Description Import Utility for PCBoard - 02/07/96");
+  console.printRule(kTitleRuleWidth);
+  console.printRule(kTitleRuleWidth);
+  console.printLine("");
+}
+
+void reportVersionFailure(Console& console) {
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Could not determine version of operating system.");
+  console.printLine("");
+  console.printLine("Will assume typical MS-DOS environment.");
+  console.printLine("");
+}
+
+void reportListingFailure(RunContext& context) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Could not open the PCBoard File Listing you specified...");
+  console.printLine("");
+  printPathLine(console, "Listing Specified: ", context.listingPath);
+  console.printLine("");
+  console.printLine("Please make sure the path\\filename is correct and run again...");
+  console.printLine("");
+}
+
+void reportTempFailure(RunContext& context) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Could not open temporary output file for processing...");
+  console.printLine("");
+  printPathLine(console, "Temporary File: ", context.tempPath);
+  console.printLine("");
+  console.printLine("Please try to correct the problem and run again...");
+  console.printLine("");
+}
+
+void reportEscAbort(Console& console) {
+  console.beep();
+  console.printLine("");
+  console.printLine("<ESC> Pressed - Program ABORTED! - Changes lost...");
+  console.printLine("");
+}
+
+void reportScratchListing(RunContext& context) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine(
+      "ERROR! The PCBoard File Listing can not be a file that KORVANE creates...");
+  console.printLine("");
+  printPathLine(console, "Listing Specified: ", context.listingPath);
+  console.printLine("");
+}
+
+void reportFatalError(Console& console, const Status& failure) {
+  console.beep();
+  console.printLine("");
+  console.printText("FATAL ERROR: ");
+  console.printLine(failure.message());
+}
+
+}  // namespace korvane

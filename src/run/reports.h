@@ -1,0 +1,27 @@
+// The console texts that belong to the run as a whole: the title block, the failure
+// reports of the guards, the ESC abort, the refusal of a listing that the run would
+// overwrite, and the fatal error report. Each report begins with a beep.
+#ifndef KORVANE_RUN_REPORTS_H_
+#define KORVANE_RUN_REPORTS_H_
+
+#include <string_view>
+
+namespace korvane {
+
+class Console;
+class Status;
+struct RunContext;
+
+void printTitle(Console& console);
+void reportVersionFailure(Console& console);
+void reportListingFailure(RunContext& context);
+void reportTempFailure(RunContext& context);
+void reportEscAbort(Console& console);
+// The listing names a file that the run itself creates, overwrites or deletes.
+void reportScratchListing(RunContext& context);
+// Something failed outside every guard: what failed, on which path, and why.
+void reportFatalError(Console& console, const Status& failure);
+
+}  // namespace korvane
+
+#endif  // KORVANE_RUN_REPORTS_H_

@@ -1,0 +1,15 @@
+#include "run/run_context.h"
+
+namespace korvane {
+
+RunContext::RunContext(Platform& platform_)
+    : platform(platform_), console(platform_.console, platform_.keys) {}
+
+Status closeAllChannels(RunContext& context) {
+  context.channel1.close();
+  Status s = context.channel2.close();
+  context.channel3.close();
+  return s;
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+// RunContext is the one record of a run: the settings taken from the command line, the
+// detected shell dialect, the names the listing already carries, the count of new
+// entries, the three file channels, and the console and platform every phase uses.
+#ifndef KORVANE_RUN_RUN_CONTEXT_H_
+#define KORVANE_RUN_RUN_CONTEXT_H_
+
+#include <string>
+
+#include "listing/name_index.h"
+#include "platform/platform.h"
+#include "platform/status.h"
+#include "run/channels.h"
+#include "run/console.h"
+#include "shell/shell_dialect.h"
+
+namespace korvane {
+
+inline constexpr int defaultMaxLines = 24;
+
+struct RunContext {
+  explicit RunContext(Platform& platform);
+
+  Platform& platform;
+  Console console;
+
+  std::string listingPath;
+  std::string backupPath;
+  std::string tempPath;
+  std::string diskDir;
+  float maxLines = 0;
+  bool verbose = false;
+  ShellDialect dialect;
+  NameIndex nameIndex;
+  // The listing's text is not empty and does not end with a line end, so the first
+  // new entry needs a line end in front of it.
+  bool listingEndsWithoutLineEnd = false;
+  int entriesAdded = 0;
+
+  TextInputChannel channel1;
+  TextOutputChannel channel2;
+  ByteInputChannel channel3;
+};
+
+// Closes channels 1, 2 and 3 in that order; a closed one is left alone. Fails when
+// the scratch output on channel 2 could not be completed.
+Status closeAllChannels(RunContext& context);
+
+}  // namespace korvane
+
+#endif  // KORVANE_RUN_RUN_CONTEXT_H_

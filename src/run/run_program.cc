@@ -1,0 +1,193 @@
+#include "run/run_program.h"
+
+#include "import/extract_description.h"
+#include "listing/build_name_index.h"
+#include "listing/directory_scan.h"
+#include "platform/file_system.h"
+#include "run/command_line.h"
+#include "run/reports.h"
+#include "run/run_context.h"
+#include "shell/check_command_lengths.h"
+#include "shell/detect_shell_dialect.h"
+#include "shell/finish_scan.h"
+
+namespace korvane {
+namespace {
+
+enum class Phase {
+  kCommandLine,
+  kShellDialect,
+  kNameIndex,
+  kCommandLengths,
+  kDirectoryCapture,
+  kStaleDescriptions,
+  kLoopHead,
+  kFinish,
+  kEscAbort,
+  kCleanUp,
+  kFinalExit,
+};
+
+enum class Outcome {
+  kDone,        // the phase did its work
+  kUsage,       // fewer than two arguments: the usage text is printed
+  kRefused,     // the listing is a file the run itself would overwrite
+  kFailed,      // a guard caught a failure and printed its report
+  kNextPass,    // a directory line is done with
+  kAtEnd,       // the captured directory listing is exhausted
+  kEscPressed,  // the operator aborted
+};
+
+struct Transition {
+  Phase phase;
+  Outcome outcome;
+  Phase next;
+};
+
+constexpr Transition kTransitions[] = {
+    {Phase::kCommandLine, Outcome::kUsage, Phase::kFinalExit},
+    {Phase::kCommandLine, Outcome::kRefused, Phase::kFinalExit},
+    {Phase::kCommandLine, Outcome::kDone, Phase::kShellDialect},
+    {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
+    {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kNameIndex, Outcome::kDone, Phase::kCommandLengths},
+    {Phase::kCommandLengths, Outcome::kDone, Phase::kDirectoryCapture},
+    {Phase::kDirectoryCapture, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kDirectoryCapture, Outcome::kDone, Phase::kStaleDescriptions},
+    {Phase::kStaleDescriptions, Outcome::kDone, Phase::kLoopHead},
+    {Phase::kLoopHead, Outcome::kNextPass, Phase::kLoopHead},
+    {Phase::kLoopHead, Outcome::kAtEnd, Phase::kFinish},
+    {Phase::kLoopHead, Outcome::kEscPressed, Phase::kEscAbort},
+    {Phase::kFinish, Outcome::kDone, Phase::kCleanUp},
+    {Phase::kEscAbort, Outcome::kDone, Phase::kCleanUp},
+    {Phase::kCleanUp, Outcome::kDone, Phase::kFinalExit},
+};
+
+Phase nextPhase(Phase phase, Outcome outcome) {
+  for (const Transition& t : kTransitions) {
+    if (t.phase == phase && t.outcome == outcome) return t.next;
+  }
+  return Phase::kFinalExit;
+}
+
+// The files in the current directory that the run creates, overwrites and deletes.
+constexpr const char* kScratchFiles[] = {"VER.TMP", "FILELIST.TMP", "FILE_ID.DIZ",
+                                         "DESC.SDI"};
+
+bool listingIsScratchFile(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  if (files.sameFile(context.listingPath, context.backupPath)) return true;
+  if (files.sameFile(context.listingPath, context.tempPath)) return true;
+  for (const char* scratch : kScratchFiles) {
+    if (files.sameFile(context.listingPath, scratch)) return true;
+  }
+  return false;
+}
+
+Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
+  if (parseCommandLine(context, commandTail) == CommandLineOutcome::kUsage) {
+    printUsage(context.console);
+    return Outcome::kUsage;
+  }
+  if (listingIsScratchFile(context)) {
+    reportScratchListing(context);
+    return Outcome::kRefused;
+  }
+  return Outcome::kDone;
+}
+
+Status nameIndexPhase(RunContext& context, Outcome* outcome) {
+  bool opened = false;
+  Status s = buildNameIndex(context, &opened);
+  *outcome = opened ? Outcome::kDone : Outcome::kFailed;
+  return s;
+}
+
+Status directoryCapturePhase(RunContext& context, Outcome* outcome) {
+  bool opened = false;
+  Status s = captureDirectory(context, &opened);
+  *outcome = opened ? Outcome::kDone : Outcome::kFailed;
+  return s;
+}
+
+Status loopHeadPhase(RunContext& context, Outcome* outcome) {
+  PassOutcome pass = PassOutcome::kNextPass;
+  Status s = scanNextLine(context, &pass);
+  switch (pass) {
+    case PassOutcome::kNextPass:
+      *outcome = Outcome::kNextPass;
+      break;
+    case PassOutcome::kAtEnd:
+      *outcome = Outcome::kAtEnd;
+      break;
+    case PassOutcome::kEscPressed:
+      *outcome = Outcome::kEscPressed;
+      break;
+  }
+  return s;
+}
+
+Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
+                Outcome* outcome) {
+  *outcome = Outcome::kDone;
+  switch (phase) {
+    case Phase::kCommandLine:
+      *outcome = commandLinePhase(context, commandTail);
+      return Status::Ok();
+    case Phase::kShellDialect:
+      return detectShellDialect(context);
+    case Phase::kNameIndex:
+      return nameIndexPhase(context, outcome);
+    case Phase::kCommandLengths:
+      return checkCommandLengths(context);
+    case Phase::kDirectoryCapture:
+      return directoryCapturePhase(context, outcome);
+    case Phase::kStaleDescriptions:
+      return clearStaleDescriptions(context);
+    case Phase::kLoopHead:
+      return loopHeadPhase(context, outcome);
+    case Phase::kFinish:
+      return finishScan(context);
+    case Phase::kEscAbort:
+      reportEscAbort(context.console);
+      return Status::Ok();
+    case Phase::kCleanUp:
+      return cleanUp(context);
+    case Phase::kFinalExit:
+      break;
+  }
+  return Status::Ok();
+}
+
+// Every path of the run's own steps ends here.
+int finalExit(RunContext& context) {
+  Status s = closeAllChannels(context);
+  if (!s.ok()) {
+    reportFatalError(context.console, s);
+    context.console.flush();
+    return kExitFatalError;
+  }
+  context.console.flush();
+  return 0;
+}
+
+}  // namespace
+
+int runProgram(Platform& platform, std::string_view commandTail) {
+  RunContext context(platform);
+  printTitle(context.console);
+  Phase phase = Phase::kCommandLine;
+  while (phase != Phase::kFinalExit) {
+    Outcome outcome = Outcome::kDone;
+    Status s = runPhase(phase, context, commandTail, &outcome);
+    if (!s.ok()) {
+      reportFatalError(context.console, s);
+      context.console.flush();
+      return kExitFatalError;
+    }
+    phase = nextPhase(phase, outcome);
+  }
+  return finalExit(context);
+}
+
+}  // namespace korvane

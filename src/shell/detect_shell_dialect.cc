@@ -1,0 +1,49 @@
+#include "shell/detect_shell_dialect.h"
+
+#include <string>
+
+#include "platform/interrupts.h"
+#include "run/failure_guard.h"
+#include "run/run_context.h"
+#include "shell/command_lines.h"
+#include "shell/run_shell.h"
+
+namespace korvane {
+namespace {
+
+constexpr const char* kVersionFile = "VER.TMP";
+
+// Reads the version line (the second) and sets the flags it names.
+Status readVersion(RunContext& context) {
+  Status s = context.channel1.open(context.platform.files, kVersionFile);
+  if (!s.ok()) return s;
+  std::string versionLine;
+  s = context.channel1.readTextLine(&versionLine);
+  if (s.ok()) s = context.channel1.readTextLine(&versionLine);
+  if (!s.ok()) return s;
+
+  if (versionLine.find("Windows 95") != std::string::npos) {
+    context.dialect.isWindows95 = true;
+    context.console.printLine("Windows 95 Detected...");
+    context.console.printLine("");
+  }
+  if (versionLine.find("4DOS") != std::string::npos) {
+    context.dialect.is4Dos = true;
+    context.console.printLine("4DOS Detected...");
+    context.console.printLine("");
+  }
+  context.channel1.close();
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status detectShellDialect(RunContext& context) {
+  context.platform.interrupts.noteScratchFile(kVersionFile);
+  Status s = runShell(context, commands::captureVersion());
+  if (!s.ok()) return s;
+  guarded(context, Guard::kVersion, [&] { return readVersion(context); });
+  return runShell(context, commands::removeVersionFile(context.dialect));
+}
+
+}  // namespace korvane

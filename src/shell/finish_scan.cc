@@ -1,0 +1,126 @@
+#include "shell/finish_scan.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/interrupts.h"
+#include "run/run_context.h"
+#include "shell/command_lines.h"
+#include "shell/run_shell.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// The length of a file's text: its bytes up to the first Ctrl-Z, which is where COPY
+// stops reading it when it joins files.
+Status textLength(FileSystem& files, const std::string& path, std::uint64_t* length) {
+  std::unique_ptr<ByteSource> file;
+  Status s = files.openForReading(path, &file);
+  if (!s.ok()) return s;
+  *length = 0;
+  char buffer[65536];
+  for (;;) {
+    std::size_t got = 0;
+    s = file->read(buffer, sizeof buffer, &got);
+    if (!s.ok() || got == 0) return s;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buffer[i] == kCtrlZ) return Status::Ok();
+      ++*length;
+    }
+  }
+}
+
+// The backup must hold the whole listing before the listing may be removed.
+Status checkBackup(RunContext& context, std::uint64_t listingSize) {
+  FileSystem& files = context.platform.files;
+  std::uint64_t backupSize = 0;
+  Status s = files.fileSize(context.backupPath, &backupSize);
+  if (s.ok() && backupSize == listingSize) return Status::Ok();
+  return Status::Failure("making the backup " + context.backupPath + " of " +
+                         context.listingPath +
+                         (s.ok() ? ": the copy is incomplete" : ": " + s.message()) +
+                         "; the listing was left as it was");
+}
+
+// The rebuilt listing must hold the old text and every new entry; otherwise the
+// backup is put back in its place.
+Status checkRebuiltListing(RunContext& context, std::uint64_t expected) {
+  FileSystem& files = context.platform.files;
+  std::uint64_t size = 0;
+  if (files.fileSize(context.listingPath, &size).ok() && size >= expected) {
+    return Status::Ok();
+  }
+  Status restored = files.copyFile(context.backupPath, context.listingPath);
+  std::string what = "appending the new entries to " + context.listingPath + " failed; ";
+  if (restored.ok()) {
+    return Status::Failure(what + "it was restored from " + context.backupPath +
+                           ", and the new entries are still in " + context.tempPath);
+  }
+  return Status::Failure(what + "restoring it from " + context.backupPath +
+                         " failed too (" + restored.message() + "): copy " +
+                         context.backupPath + " to " + context.listingPath + " by hand");
+}
+
+Status runMergeCommands(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  const ShellDialect& dialect = context.dialect;
+  std::uint64_t listingSize = 0, oldText = 0, newEntries = 0;
+  Status s = runShell(context, commands::removeBackup(context.backupPath));
+  if (s.ok()) s = runShell(context, commands::copyListingToBackup(
+                                        dialect, context.listingPath, context.backupPath));
+  if (s.ok()) s = files.fileSize(context.listingPath, &listingSize);
+  if (s.ok()) s = checkBackup(context, listingSize);
+  if (s.ok()) s = textLength(files, context.backupPath, &oldText);
+  if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
+  if (!s.ok()) return s;
+  s = runShell(context, commands::removeListing(context.listingPath));
+  if (s.ok()) s = runShell(context, commands::rebuildListing(dialect, context.backupPath,
+                                                             context.tempPath,
+                                                             context.listingPath));
+  Status check = checkRebuiltListing(context, oldText + newEntries);
+  return s.ok() ? check : s;
+}
+
+}  // namespace
+
+Status finishScan(RunContext& context) {
+  Status s = closeAllChannels(context);
+  if (!s.ok()) return s;
+  if (context.entriesAdded == 0) {
+    context.console.printLine("");
+    context.console.printLine("No modifications neccesary...");
+    return Status::Ok();
+  }
+  return mergeListing(context);
+}
+
+Status mergeListing(RunContext& context) {
+  Status s = closeAllChannels(context);
+  if (!s.ok()) return s;
+  context.console.printLine("");
+  context.console.printLine("Making Backup and appending new file descriptions...");
+  // An interrupt between removing the listing and rebuilding it would lose it.
+  Interrupts& interrupts = context.platform.interrupts;
+  interrupts.holdInterrupts();
+  s = runMergeCommands(context);
+  interrupts.releaseInterrupts();
+  return s;
+}
+
+Status cleanUp(RunContext& context) {
+  Status s = closeAllChannels(context);
+  if (!s.ok()) return s;
+  context.console.printLine("");
+  context.console.printLine("Cleaning house...");
+  for (const std::string& line : commands::cleanUp(context.tempPath)) {
+    s = runShell(context, line);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace korvane

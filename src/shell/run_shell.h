@@ -1,0 +1,23 @@
+// runShell hands one command line to the command interpreter and waits for it. Only
+// whether the interpreter could run it comes back; a line too long for the
+// interpreter is refused before anything runs (error 5).
+#ifndef KORVANE_SHELL_RUN_SHELL_H_
+#define KORVANE_SHELL_RUN_SHELL_H_
+
+#include <cstddef>
+#include <string>
+
+#include "platform/status.h"
+
+namespace korvane {
+
+struct RunContext;
+
+// The longest command line the interpreter takes.
+inline constexpr std::size_t kLongestCommandLine = 124;
+
+Status runShell(RunContext& context, const std::string& commandLine);
+
+}  // namespace korvane
+
+#endif  // KORVANE_SHELL_RUN_SHELL_H_

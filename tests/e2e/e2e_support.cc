@@ -1,0 +1,173 @@
+#include "e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace korvane::e2e {
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& relative, const std::string& bytes) const {
+  fs::path file = fs::path(path_) / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string ScratchDir::read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ScratchDir::exists(const std::string& relative) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(fs::path(path_) / relative, ignored));
+}
+
+void ScratchDir::makeDir(const std::string& relative) const {
+  fs::create_directories(fs::path(path_) / relative);
+}
+
+std::vector<std::string> ScratchDir::list(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+// The environment of the tests' own process without what would change the program's
+// behaviour, plus a locale that leaves the console's bytes as they are.
+std::vector<std::string> cleanEnvironment(const std::vector<std::string>& added) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("COMSPEC=", 0) == 0 || entry.rfind("KORVANE_", 0) == 0 ||
+        entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+        entry.rfind("FAKE_", 0) == 0) {
+      continue;
+    }
+    env.push_back(entry);
+  }
+  env.push_back("LC_ALL=C");
+  for (const std::string& entry : added) env.push_back(entry);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& t : texts) result.push_back(t.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+Result runKorvane(const Run& run) {
+  std::string keysFile;
+  if (!run.closedInput) {
+    char pattern[] = "/tmp/korvane-keys-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    if (::write(fd, run.keys.data(), run.keys.size()) != ssize_t(run.keys.size())) {
+      throw std::runtime_error("cannot write the keys");
+    }
+    close(fd);
+    keysFile = pattern;
+  }
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (run.closedInput) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, keysFile.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  if (!run.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
+  }
+
+  std::vector<std::string> argv = {KORVANE_BINARY};
+  argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<std::string> env = cleanEnvironment(run.environment);
+  std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
+  pid_t pid;
+  int err = posix_spawn(&pid, KORVANE_BINARY, &actions, nullptr, argvPointers.data(),
+                        envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (err != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(err));
+
+  Result result;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.console.append(buffer, size_t(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!keysFile.empty()) unlink(keysFile.c_str());
+  return result;
+}
+
+std::string consoleLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string rule(int width) { return std::string(size_t(width), static_cast<char>(196)); }
+
+std::string titleBlock() {
+  return consoleLines({
+      "",
+      rule(78),
+      "KORVANE v4.00 - The DIZ/SDI Description Import Utility for PCBoard - 02/07/96",
+      rule(78),
+      rule(78),
+      "",
+  });
+}
+
+}  // namespace korvane::e2e

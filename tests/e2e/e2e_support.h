@@ -1,0 +1,59 @@
+// Support for the end-to-end tests: a scratch directory tree, and a way to run the
+// built program in it with chosen arguments, environment and keyboard input, keeping
+// everything it writes to the console.
+#ifndef KORVANE_TESTS_E2E_E2E_SUPPORT_H_
+#define KORVANE_TESTS_E2E_E2E_SUPPORT_H_
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace korvane::e2e {
+
+// A fresh directory, removed with everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `relative` may hold folders, which are made as needed.
+  void write(const std::string& relative, const std::string& bytes) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  void makeDir(const std::string& relative) const;
+  // The names in the directory `relative`, sorted, without "." and "..".
+  std::vector<std::string> list(const std::string& relative = "") const;
+
+ private:
+  std::string path_;
+};
+
+struct Run {
+  std::vector<std::string> arguments;
+  std::string directory;                 // the current directory of the program
+  std::vector<std::string> environment;  // NAME=VALUE added to a clean environment
+  std::string keys;                      // standard input, a file of key bytes
+  bool closedInput = false;              // standard input closed instead
+};
+
+struct Result {
+  std::string console;  // everything written to standard output
+  int exitStatus = -1;  // 128 + signal when it was killed
+};
+
+Result runKorvane(const Run& run);
+
+// The lines joined, each ended by CR LF as the console ends them.
+std::string consoleLines(std::initializer_list<std::string> lines);
+// A rule of `width` characters of code 196.
+std::string rule(int width);
+// The title block the program starts with.
+std::string titleBlock();
+inline constexpr char kBell = '\a';
+
+}  // namespace korvane::e2e
+
+#endif  // KORVANE_TESTS_E2E_E2E_SUPPORT_H_

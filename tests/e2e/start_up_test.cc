@@ -1,0 +1,136 @@
+// The runs that end before any command is run: the usage text, a listing that cannot
+// be opened, and a listing that the run itself would overwrite.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace korvane::e2e {
+namespace {
+
+const std::string kUsage = consoleLines({
+    "Usage: KORVANE FileList DiskDir [Maximum Lines] [-V]",
+    "",
+    "Where: FileList = FILE LISTING for PCBoard to be processed",
+    "        DiskDir = DISK DIRECTORY for files within the FileList",
+    "  Maximum Lines = MAXIMUM # OF LINES for descriptions (Default = 24 )",
+    "             -V = VERBOSITY ON (show descriptions as they are extracted)",
+    "",
+    "Example: KORVANE C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 -V",
+    "",
+    "KORVANE will compare your PCBoard file listing with the directory listing",
+    "of the disk directory you specify and include any new files it can extract",
+    "a FILE_ID.DIZ or DESC.SDI description for. Will ignore existing filenames.",
+    "",
+    "Use the -V switch to turn on verbosity. This will display each description",
+    "as it is extracted from the archives.",
+});
+
+// The test double of the command interpreter, with its default version text and no
+// directory output.
+const std::string kFakeComspec = "COMSPEC=" FAKE_COMSPEC_BINARY;
+
+std::string listingReport(const std::string& path) {
+  return std::string(1, kBell) +
+         consoleLines({"", "ERROR! Could not open the PCBoard File Listing you specified...",
+                       "", "Listing Specified: " + path, "",
+                       "Please make sure the path\\filename is correct and run again...",
+                       ""});
+}
+
+std::string scratchListingReport(const std::string& path) {
+  return std::string(1, kBell) +
+         consoleLines({"",
+                       "ERROR! The PCBoard File Listing can not be a file that KORVANE "
+                       "creates...",
+                       "", "Listing Specified: " + path, ""});
+}
+
+TEST(StartUpTest, FewerThanTwoArgumentsPrintTheUsageAndTouchNothing) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{}, {"DIR20"}, {"-v", "dir20"}}) {
+    ScratchDir dir;
+    Result result = runKorvane({.arguments = arguments, .directory = dir.path()});
+    EXPECT_EQ(result.console, titleBlock() + kUsage) << arguments.size();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(dir.list().empty());
+  }
+}
+
+TEST(StartUpTest, ClosedStandardStreamsDoNotStopTheRun) {
+  ScratchDir dir;
+  Result result = runKorvane({.directory = dir.path(), .closedInput = true});
+  EXPECT_EQ(result.console, titleBlock() + kUsage);
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST(StartUpTest, MissingListingIsReported) {
+  ScratchDir dir;
+  Result result =
+      runKorvane({.arguments = {"nosuch\\dir20", "d:\\dl20"},
+                  .directory = dir.path(),
+                  .environment = {kFakeComspec}});
+  EXPECT_EQ(result.console, titleBlock() + listingReport("NOSUCH\\DIR20"));
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST(StartUpTest, ListingOnAnUnmappedDriveIsReported) {
+  ScratchDir dir;
+  Result result = runKorvane({.arguments = {"Q:\\PCB\\DIR20", "Q:\\DL20"},
+                              .directory = dir.path(),
+                              .environment = {kFakeComspec}});
+  EXPECT_EQ(result.console, titleBlock() + listingReport("Q:\\PCB\\DIR20"));
+}
+
+TEST(StartUpTest, ListingThatIsADirectoryIsReported) {
+  ScratchDir dir;
+  dir.makeDir("DIR20");
+  Result result = runKorvane(
+      {.arguments = {"DIR20", "DL20"}, .directory = dir.path(), .environment = {kFakeComspec}});
+  EXPECT_EQ(result.console, titleBlock() + listingReport("DIR20"));
+}
+
+TEST(StartUpTest, ListingThatTheRunWouldOverwriteIsRefused) {
+  ScratchDir dir;
+  dir.write("LISTS/DIR20.BAK", "FOO.ZIP\r\n");
+  dir.write("FILELIST.TMP", "FOO.ZIP\r\n");
+  dir.write("FILE_ID.DIZ", "a description\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string shownPath;
+  } cases[] = {
+      {{"lists\\dir20.bak", "dl20"}, {}, "LISTS\\DIR20.BAK"},
+      {{"LISTS/DIR20.TMP", "DL20"}, {}, "LISTS/DIR20.TMP"},
+      {{"ver.tmp", "dl20"}, {}, "VER.TMP"},
+      {{".\\FILELIST.TMP", "DL20"}, {}, ".\\FILELIST.TMP"},
+      {{"LISTS\\..\\FILE_ID.DIZ", "DL20"}, {}, "LISTS\\..\\FILE_ID.DIZ"},
+      {{"C:\\DESC.SDI", "DL20"}, {"KORVANE_DRIVE_C=" + dir.path()}, "C:\\DESC.SDI"},
+  };
+  for (const Case& c : cases) {
+    Result result = runKorvane(
+        {.arguments = c.arguments, .directory = dir.path(), .environment = c.environment});
+    // No COMSPEC is set: a command run before the refusal would end in a fatal error.
+    EXPECT_EQ(result.console, titleBlock() + scratchListingReport(c.shownPath))
+        << c.shownPath;
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"FILELIST.TMP", "FILE_ID.DIZ", "LISTS"}))
+        << c.shownPath;
+  }
+}
+
+TEST(StartUpTest, ListingPathIsReadAsTypedInAnyCase) {
+  ScratchDir dir;
+  dir.write("Lists/Dir20", "FOO.ZIP        123  01-05-96  Foo\r\n");
+  Result result = runKorvane({.arguments = {"lists\\dir20", "dl20"},
+                              .directory = dir.path(),
+                              .environment = {kFakeComspec}});
+  EXPECT_NE(result.console.find("Building list of files already in the LISTS\\DIR20 file "
+                                "listing...\r\n\r\n"),
+            std::string::npos)
+      << result.console;
+}
+
+}  // namespace
+}  // namespace korvane::e2e

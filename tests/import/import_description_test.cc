@@ -1,0 +1,158 @@
+#include "import/import_description.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "listing/dir_line.h"
+#include "run/run_context.h"
+#include "support/fake_platform.h"
+
+namespace korvane {
+namespace {
+
+const std::string kProgress = "Working on DEMO.ZIP...     Searching... ";
+const std::string kFound = "FILE_ID.DIZ found...       ";
+const std::string kRule = std::string(79, static_cast<char>(196)) + "\r\n";
+const std::string kEntry = "DEMO.ZIP          512  11-23-95  ";
+const std::string kMore = std::string(31, ' ') + "| ";
+
+struct Import {
+  std::string scratch;   // what the scratch output holds afterwards
+  std::string console;   // what the console shows after the progress text
+  int entriesAdded = 0;
+  std::vector<std::string> commands;
+};
+
+Import importOf(const std::string& bytes, float maxLines = 24, bool verbose = false,
+                DescriptionSource source = DescriptionSource::kFileIdDiz) {
+  FakePlatform fake;
+  RunContext context(fake.platform);
+  context.maxLines = maxLines;
+  context.verbose = verbose;
+  const char* name = source == DescriptionSource::kDescSdi ? "DESC.SDI" : "FILE_ID.DIZ";
+  fake.files.files[name] = bytes;
+  EXPECT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+  EXPECT_TRUE(context.channel3.open(fake.files, name).ok());
+  context.console.printText(kProgress);
+  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+  bool esc = false;
+  EXPECT_TRUE(importDescription(context, entry, source, &esc).ok());
+  EXPECT_FALSE(esc);
+  EXPECT_FALSE(context.channel3.isOpen());
+  EXPECT_TRUE(context.channel2.close().ok());
+  return {fake.files.files["DIR20.TMP"], fake.console.text().substr(kProgress.size()),
+          context.entriesAdded, fake.interpreter.lines()};
+}
+
+TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
+  const std::string longLine =
+      "Prints labels for disks and tapes, with many fonts and frame styles to choose";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    float maxLines;
+    std::string scratch;
+  } cases[] = {
+      {"three lines", "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n", 24,
+       kEntry + "DEMO TOOL 1.0\r\n" + kMore + "Converts text files\r\n" + kMore +
+           "Easy to use\r\n"},
+      {"trailing blank lines and Ctrl-Z", "DEMO TOOL 1.0\r\n\r\n   \r\n\x1a", 24,
+       kEntry + "DEMO TOOL 1.0\r\n"},
+      {"more lines than the limit",
+       "LINE ONE\r\nLINE TWO\r\nLINE THREE\r\nLINE FOUR\r\n", 2,
+       kEntry + "LINE ONE\r\n" + kMore + "LINE TWO\r\n"},
+      {"limit of one", "LINE ONE\r\nLINE TWO\r\n", 1, kEntry + "LINE ONE\r\n"},
+      {"fractional limit", "ONE\nTWO\nTHREE\n", 2.5f,
+       kEntry + "ONE\r\n" + kMore + "TWO\r\n"},
+      {"no final line end", "DEMO TOOL 1.0\r\nEasy to use", 24,
+       kEntry + "DEMO TOOL 1.0\r\n" + kMore + "Easy to use\r\n"},
+      {"cut at 45 columns, then trimmed", longLine + "\r\n", 24,
+       kEntry + "Prints labels for disks and tapes, with many\r\n"},
+      {"tabs dropped", "Name:\tDEMO\tTOOL\r\n", 24, kEntry + "Name:DEMOTOOL\r\n"},
+      {"leading blank lines", "\r\n\r\nDEMO TOOL\r\n", 24, kEntry + "DEMO TOOL\r\n"},
+      {"leading blanks kept", "   Indented\r\n", 24, kEntry + "   Indented\r\n"},
+      {"CR alone ends no line", "ONE\rTWO\r", 24, kEntry + "ONETWO\r\n"},
+      {"escape byte dropped", "\x1b[1;33mDEMO\r\n", 24, kEntry + "[1;33mDEMO\r\n"},
+      {"empty file", "", 24, ""},
+      {"only control bytes", "\x01\x02\r\n\x1a\x1a", 24, ""},
+      {"NUL and Ctrl-Z do not end it", std::string("ONE\x1a\x00TWO\nX\n", 11), 24,
+       kEntry + "ONETWO\r\n" + kMore + "X\r\n"},
+      {"CP437 frame characters pass", "\xc9\xcd\xbb\n", 24, kEntry + "\xc9\xcd\xbb\r\n"},
+  };
+  for (const Case& c : cases) {
+    Import import = importOf(c.bytes, c.maxLines);
+    EXPECT_EQ(import.scratch, c.scratch) << c.what;
+    EXPECT_EQ(import.entriesAdded, c.scratch.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(import.console, kFound + "SUCCESSFUL\r\n") << c.what;
+    EXPECT_EQ(import.commands, (std::vector<std::string>{
+                                   "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
+                                   "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}))
+        << c.what;
+  }
+}
+
+TEST(ImportDescriptionTest, VerboseEchoesWhatIsWrittenBetweenRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    float maxLines;
+    std::string console;
+  } cases[] = {
+      {"three lines", "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n", 24,
+       kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n" +
+           kRule},
+      {"trailing blank lines", "DEMO TOOL 1.0\r\n\r\n   \r\n\x1a", 24,
+       kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\n\r\n\r\n" + kRule},
+      {"over the limit", "LINE ONE\r\nLINE TWO\r\nLINE THREE\r\nLINE FOUR\r\n", 2,
+       kFound + "\r\n" + kRule + "LINE ONE\r\nLINE TWO\r\n" + kRule},
+      {"no final line end", "DEMO TOOL 1.0\r\nEasy to use", 24,
+       kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\nEasy to use\r\n" + kRule},
+      {"empty file", "", 24, kFound + "\r\n" + kRule + kRule},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(importOf(c.bytes, c.maxLines, true).console, c.console) << c.what;
+  }
+}
+
+TEST(ImportDescriptionTest, DescSdiHasItsOwnFoundMessage) {
+  Import import = importOf("DEMO TOOL\r\n", 24, false, DescriptionSource::kDescSdi);
+  EXPECT_EQ(import.console, "DESC.SDI found...          SUCCESSFUL\r\n");
+  EXPECT_EQ(import.scratch, kEntry + "DEMO TOOL\r\n");
+}
+
+TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
+  FakePlatform fake;
+  fake.keys = ScriptedKeys({0, 0, 0, 27});
+  RunContext context(fake.platform);
+  context.maxLines = 24;
+  fake.files.files["FILE_ID.DIZ"] = "AB\nCD\n";
+  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
+  bool esc = false;
+  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+  ASSERT_TRUE(importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  EXPECT_TRUE(esc);
+  EXPECT_TRUE(context.channel3.isOpen());
+  EXPECT_EQ(fake.keys.polls(), 4);       // three bytes read, then ESC
+  EXPECT_TRUE(fake.interpreter.lines().empty());
+  ASSERT_TRUE(context.channel2.close().ok());
+  EXPECT_EQ(fake.files.files["DIR20.TMP"], kEntry + "AB\r\n");
+}
+
+TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
+  FakePlatform fake;
+  RunContext context(fake.platform);
+  context.maxLines = 24;
+  fake.files.files["FILE_ID.DIZ"] = "ABC";
+  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
+  bool esc = false;
+  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+  ASSERT_TRUE(importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  // Three bytes, the read that finds nothing, and the pass that notices the end.
+  EXPECT_EQ(fake.keys.polls(), 5);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,247 @@
+#include "listing/text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+
+// Hands out `bytes` at most `chunk` bytes per read; asked for anything at or beyond
+// `failAt`, it fails.
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes, std::size_t chunk = kAll,
+                        std::size_t failAt = kAll)
+      : bytes_(std::move(bytes)), chunk_(chunk), failAt_(failAt) {}
+
+  Status read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    *got = 0;
+    if (position_ >= failAt_) return Status::Failure("read FAKE: Input/output error");
+    const std::size_t limit = std::min(bytes_.size(), failAt_);
+    const std::size_t n = std::min({capacity, chunk_, limit - position_});
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    *got = n;
+    return Status::Ok();
+  }
+
+  // How many bytes the reader has been given so far.
+  std::size_t handedOut() const { return position_; }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t failAt_;
+  std::size_t position_ = 0;
+};
+
+// Makes control characters visible in failure messages.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\r') {
+      out += "<CR>";
+    } else if (c == '\n') {
+      out += "<LF>";
+    } else if (c < 32 || c > 126) {
+      out += "<" + std::to_string(c) + ">";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Every line up to the end, tested the way the callers do; a failure ends the list.
+std::vector<std::string> readAll(TextReader& reader) {
+  std::vector<std::string> lines;
+  for (int guard = 0; guard < 1000; ++guard) {
+    bool atEnd = false;
+    Status s = reader.atEndOfText(&atEnd);
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (!s.ok() || atEnd) return lines;
+    std::string line;
+    s = reader.readTextLine(&line);
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (!s.ok()) return lines;
+    lines.push_back(line);
+  }
+  ADD_FAILURE() << "no end of text";
+  return lines;
+}
+
+std::string bytes(const char* text, std::size_t length) { return {text, length}; }
+
+struct Case {
+  std::string input;
+  std::vector<std::string> lines;
+  bool endsWithoutLineEnd;
+};
+
+// "\032" is the Ctrl-Z (26).
+const Case kCases[] = {
+    {"", {}, false},
+    {"A\r\nB\r\n", {"A", "B"}, false},
+    {"A\r\nB", {"A", "B"}, true},
+    {"A\rB\r", {"A", "B"}, false},
+    {"A\r\r\nB", {"A", "", "B"}, true},
+    {"\r\n\r\n", {"", ""}, false},
+    {"A\r\n\r\nB\r\n", {"A", "", "B"}, false},
+    {"A\n\rB\r\n", {"A\n\rB"}, false},      // CR after a lone LF is text
+    {"A\nB\rC", {"A\nB", "C"}, true},       // CR not right after the LF ends the line
+    {"A\n\r\rB", {"A\n\r", "B"}, true},     // only the first CR after the LF is text
+    {"A\n\r\nB\r\n", {"A\n\r\nB"}, false},  // LF after a text CR is text again
+    {"A\nB\nC\n", {"A\nB\nC\n"}, false},    // LF-only lines make one line
+    {"\nA\r\n", {"\nA"}, false},
+    {bytes("A\0B\r\n", 5), {"AB"}, false},
+    {bytes("\0\0\r\n", 4), {""}, false},
+    {bytes("A\0", 2), {"A"}, true},              // a trailing NUL is not a line end
+    {bytes("A\r\0", 3), {"A", ""}, true},        // the NUL begins a line of its own
+    {bytes("A\r\0\n", 4), {"A", "\n"}, false},   // the LF does not follow the CR
+    {bytes("A\n\0\rB", 5), {"A\n", "B"}, true},  // nor does this CR follow the LF
+    {"A\032", {"A"}, true},
+    {"AB\032CD\r\n", {"AB"}, true},
+    {"A\r\n\032B\r\n", {"A"}, false},
+    {"\032ABC\r\n", {}, false},
+    {"A\r\032\n", {"A"}, false},  // the LF behind the Ctrl-Z is never seen
+    {"\tA\x81\xff\x7f\r\n", {"\tA\x81\xff\x7f"}, false},
+    {"FOO.ZIP   1\r\nBAR.ARJ   2", {"FOO.ZIP   1", "BAR.ARJ   2"}, true},
+};
+
+TEST(TextReaderTest, SplitsLinesInChunksOfEverySize) {
+  const std::size_t chunks[] = {1, 2, 3, kAll};
+  for (const Case& c : kCases) {
+    for (std::size_t chunk : chunks) {
+      StringSource source(c.input, chunk);
+      TextReader reader(source, "TEST.TXT");
+      EXPECT_EQ(readAll(reader), c.lines) << shown(c.input) << " chunk " << chunk;
+      EXPECT_EQ(reader.textEndsWithoutLineEnd(), c.endsWithoutLineEnd)
+          << shown(c.input) << " chunk " << chunk;
+    }
+  }
+}
+
+TEST(TextReaderTest, JoinsCrLfAcrossItsOwnBuffers) {
+  // The CR is the last byte of the first 64 KiB buffer, the LF the first of the next.
+  const std::string first(TextReader::kMaxLineLength, 'a');
+  const std::string second(TextReader::kBufferSize - first.size() - 2 - 1, 'b');
+  const std::string input = first + "\r\n" + second + "\r\nC";
+  ASSERT_EQ(input[TextReader::kBufferSize - 1], '\r');
+  StringSource source(input);
+  TextReader reader(source, "TEST.TXT");
+  const std::vector<std::string> lines = readAll(reader);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0] == first) << lines[0].size();
+  EXPECT_TRUE(lines[1] == second) << lines[1].size();
+  EXPECT_EQ(lines[2], "C");
+}
+
+TEST(TextReaderTest, CutsLongLinesWithoutMakingNewLines) {
+  const std::size_t max = TextReader::kMaxLineLength;
+  const std::string full(max, 'x');
+  struct LongCase {
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const LongCase cases[] = {
+      {full + "\r\nNEXT", {full, "NEXT"}},
+      {full + "y\r\nNEXT", {full, "NEXT"}},
+      {full + std::string(40000, 'y') + "\r\nNEXT\r\n", {full, "NEXT"}},
+      {full + "y\n\r\rNEXT", {full, "NEXT"}},  // the dropped rest keeps its rules
+      {full + "y\n\r\nNEXT", {full}},
+      {full + "yy\032NEXT", {full}},
+      {std::string(100, '\0') + full + "\r\n", {full}},  // NULs take no room
+  };
+  for (const LongCase& c : cases) {
+    for (std::size_t chunk : {std::size_t{7}, kAll}) {
+      StringSource source(c.input, chunk);
+      TextReader reader(source, "TEST.TXT");
+      const std::vector<std::string> lines = readAll(reader);
+      ASSERT_EQ(lines.size(), c.lines.size())
+          << c.input.size() << " bytes, chunk " << chunk;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Not EXPECT_EQ: a failure would print 32 KiB of text.
+        EXPECT_TRUE(lines[i] == c.lines[i])
+            << "line " << i << " has " << lines[i].size() << " characters; "
+            << c.input.size() << " bytes, chunk " << chunk;
+      }
+    }
+  }
+}
+
+TEST(TextReaderTest, ReadingPastTheEndFails) {
+  const std::string inputs[] = {"", "A\r\n", "A", "A\032B\r\n", "\032"};
+  for (const std::string& input : inputs) {
+    StringSource source(input, 1);
+    TextReader reader(source, "VER.TMP");
+    readAll(reader);
+    std::string line;
+    Status s = reader.readTextLine(&line);
+    EXPECT_FALSE(s.ok()) << shown(input);
+    EXPECT_EQ(s.message(), "reading past the end of VER.TMP") << shown(input);
+  }
+}
+
+TEST(TextReaderTest, ReadsNothingBehindCtrlZ) {
+  // Any read at or after the byte behind the Ctrl-Z would fail.
+  const std::string inputs[] = {"A\r\nB\032C\r\n", "\032\032", "AB\r\032\n"};
+  for (const std::string& input : inputs) {
+    const std::size_t behind = input.find('\032') + 1;
+    for (std::size_t chunk : {std::size_t{1}, kAll}) {
+      StringSource source(input, chunk, behind);
+      TextReader reader(source, "TEST.TXT");
+      readAll(reader);
+      bool atEnd = false;
+      ASSERT_TRUE(reader.atEndOfText(&atEnd).ok()) << shown(input);
+      EXPECT_TRUE(atEnd) << shown(input);
+      std::string line;
+      EXPECT_FALSE(reader.readTextLine(&line).ok()) << shown(input);
+      EXPECT_EQ(source.handedOut(), behind) << shown(input) << " chunk " << chunk;
+    }
+  }
+}
+
+TEST(TextReaderTest, PassesReadErrorsUp) {
+  struct ErrorCase {
+    std::string input;
+    std::size_t failAt;
+    std::size_t linesBefore;  // lines read before the error shows
+  };
+  const ErrorCase cases[] = {
+      {"AB\r\n", 0, 0},
+      {"ABCD\r\n", 2, 0},  // in the middle of a line
+      {"AB\r\nCD", 3, 1},  // where a LF might follow the CR
+      {"AB\r\nCD", 4, 1},
+  };
+  for (const ErrorCase& c : cases) {
+    StringSource source(c.input, 1, c.failAt);
+    TextReader reader(source, "TEST.TXT");
+    Status s;
+    std::size_t lines = 0;
+    for (int guard = 0; guard < 10 && s.ok(); ++guard) {
+      bool atEnd = false;
+      s = reader.atEndOfText(&atEnd);
+      if (!s.ok()) break;
+      ASSERT_FALSE(atEnd) << shown(c.input) << " fail at " << c.failAt;
+      std::string line;
+      s = reader.readTextLine(&line);
+      if (s.ok()) ++lines;
+    }
+    EXPECT_EQ(s.message(), "read FAKE: Input/output error")
+        << shown(c.input) << " fail at " << c.failAt;
+    EXPECT_EQ(lines, c.linesBefore) << shown(c.input) << " fail at " << c.failAt;
+  }
+}
+
+}  // namespace
+}  // namespace korvane

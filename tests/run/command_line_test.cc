@@ -1,0 +1,143 @@
+#include "run/command_line.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "run/run_context.h"
+#include "support/fake_platform.h"
+
+namespace korvane {
+namespace {
+
+std::string join(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& a : arguments) text += "[" + a + "]";
+  return text;
+}
+
+TEST(SplitArgumentsTest, KeepsCharacters33To111AndSplitsAtBlankRuns) {
+  struct Case {
+    const char* tail;
+    const char* arguments;
+  } cases[] = {
+      {"", ""},
+      {"DIR20", "[DIR20]"},
+      {"DIR20 D:\\DL20", "[DIR20][D:\\DL20]"},
+      {"DIR20 D:\\DL20 ", "[DIR20][D:\\DL20][]"},
+      {"DIR20 D:\\DL20   5", "[DIR20][D:\\DL20][5]"},
+      {"C:\\PROGRA~1\\DIR20 D:\\DL20", "[C:\\PROGRA1\\DIR20][D:\\DL20]"},
+      {"DIR20 ~ D:\\DL20", "[DIR20][][D:\\DL20]"},
+      {"A\tB C", "[AB][C]"},
+      {"A{|}\x7f\x80\xff" "B C", "[AB][C]"},
+      {" DIR20 D:\\DL20", "[DIR20][D:\\DL20]"},  // what removing a leading -V leaves
+      {"C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 ", "[C:\\PCB\\MAIN\\DIR20][D:\\DL20][10][]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(join(splitArguments(c.tail)), c.arguments) << '"' << c.tail << '"';
+  }
+}
+
+TEST(TakeVerboseSwitchTest, RemovesOnlyTheFirstOccurrence) {
+  struct Case {
+    const char* tail;
+    bool verbose;
+    const char* rest;
+  } cases[] = {
+      {"C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 -V", true, "C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 "},
+      {"DIR20 D:\\DL20 -V 5", true, "DIR20 D:\\DL20  5"},
+      {"DIR20 D:\\DL-VIDEO", true, "DIR20 D:\\DLIDEO"},
+      {"DIR20 D:\\DL20 -V -V", true, "DIR20 D:\\DL20  -V"},
+      {"-V DIR20 D:\\DL20", true, " DIR20 D:\\DL20"},
+      {"DIR20 D:\\DL20", false, "DIR20 D:\\DL20"},
+  };
+  for (const Case& c : cases) {
+    std::string tail = c.tail;
+    EXPECT_EQ(takeVerboseSwitch(&tail), c.verbose) << c.tail;
+    EXPECT_EQ(tail, c.rest) << c.tail;
+  }
+}
+
+class ParseCommandLineTest : public testing::Test {
+ protected:
+  FakePlatform fake_;
+};
+
+// The fields parseCommandLine sets, as one line of text.
+std::string fieldsOf(const RunContext& c) {
+  return c.listingPath + " | " + c.backupPath + " | " + c.tempPath + " | " + c.diskDir +
+         " | " + std::to_string(c.maxLines) + (c.verbose ? " | V" : "");
+}
+
+TEST_F(ParseCommandLineTest, DerivesPathsAndLineLimit) {
+  struct Case {
+    const char* tail;
+    const char* fields;
+  } cases[] = {
+      {"C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 -V",
+       "C:\\PCB\\MAIN\\DIR20 | C:\\PCB\\MAIN\\DIR20.BAK | C:\\PCB\\MAIN\\DIR20.TMP | "
+       "D:\\DL20\\ | 10.000000 | V"},
+      {"DIR1.LST D:", "DIR1.LST | DIR1.BAK | DIR1.TMP | D:\\ | 24.000000"},
+      {"DIR20.L X\\", "DIR20.L | DIR20.BAK | DIR20.TMP | X\\ | 24.000000"},
+      {"C:\\PCB.DIR\\DIR20 X",
+       "C:\\PCB.DIR\\DIR20 | C:\\PCB.DIR\\DIR20.BAK | C:\\PCB.DIR\\DIR20.TMP | X\\ | "
+       "24.000000"},
+      {"A.B X", "A.B | A.BAK | A.TMP | X\\ | 24.000000"},
+      {"DIR20.HTML X", "DIR20.HTML | DIR20.HTML.BAK | DIR20.HTML.TMP | X\\ | 24.000000"},
+      {"DIR20 ~ D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | \\ | 24.000000"},
+      {"DIR20 D:\\DL20 ", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000"},
+      {"DIR20 D:\\DL20 -V 5", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 5.000000 | V"},
+      {"DIR20 D:\\DL20 -V -V",
+       "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000 | V"},
+      {"DIR20 D:\\DL-VIDEO", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DLIDEO\\ | 24.000000 | V"},
+      {"-V DIR20 D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000 | V"},
+  };
+  for (const Case& c : cases) {
+    RunContext context(fake_.platform);
+    EXPECT_EQ(parseCommandLine(context, c.tail), CommandLineOutcome::kRun) << c.tail;
+    EXPECT_EQ(fieldsOf(context), c.fields) << c.tail;
+  }
+}
+
+TEST_F(ParseCommandLineTest, LineLimit) {
+  struct Case {
+    const char* argument;
+    float maxLines;
+  } cases[] = {
+      {"0", 24},  {"ABC", 24}, {"-3", 1},    {"0.5", 1},   {"2.5", 2.5f},
+      {"10X", 10}, {"1E1", 10}, {"&H10", 16}, {"96", 96},   {"200", 96},
+      {"1D400", 96}, {"-1E400", 1},
+  };
+  for (const Case& c : cases) {
+    RunContext context(fake_.platform);
+    std::string tail = std::string("DIR20 D:\\DL20 ") + c.argument;
+    ASSERT_EQ(parseCommandLine(context, tail), CommandLineOutcome::kRun) << tail;
+    EXPECT_EQ(context.maxLines, c.maxLines) << tail;
+  }
+}
+
+TEST_F(ParseCommandLineTest, FewerThanTwoArgumentsGiveTheUsage) {
+  for (const char* tail : {"", "DIR20", "-V DIR20", "-V"}) {
+    RunContext context(fake_.platform);
+    EXPECT_EQ(parseCommandLine(context, tail), CommandLineOutcome::kUsage) << tail;
+    EXPECT_EQ(context.listingPath, "") << tail;
+  }
+}
+
+TEST_F(ParseCommandLineTest, UsageLinesPutTheEqualsSignInColumn17) {
+  RunContext context(fake_.platform);
+  printUsage(context.console);
+  const std::string& text = fake_.console.text();
+  EXPECT_NE(text.find("  Maximum Lines = MAXIMUM # OF LINES for descriptions (Default = 24 )\r\n"),
+            std::string::npos);
+  for (const char* label : {"Where: FileList =", "        DiskDir =", "  Maximum Lines =",
+                            "             -V ="}) {
+    EXPECT_EQ(std::string(label).size(), 17u) << label;
+    EXPECT_NE(text.find(std::string("\n") + label), std::string::npos) << label;
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,22 @@
+// fake_comspec: a command interpreter for tests, called as "fake_comspec /C <line>".
+// It logs the line and carries it out with the commands of fake_comspec_commands.h.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/builtin_command.h"
+#include "platform/builtin_interpreter.h"
+#include "platform/dos_path_resolver.h"
+#include "support/fake_comspec_commands.h"
+
+int main(int argc, char** argv) {
+  using namespace korvane;
+  if (argc != 3 || dosUpper(argv[1]) != "/C") {
+    std::fprintf(stderr, "usage: fake_comspec /C <command line>\n");
+    return 2;
+  }
+  if (const char* log = std::getenv("FAKE_COMSPEC_LOG")) appendToCommandLog(log, argv[2]);
+  DosPathResolver resolver;
+  BuiltinInterpreter interpreter(resolver, fakeComspecCommands());
+  return interpreter.run(argv[2]).ok() ? 0 : 1;
+}

@@ -1,0 +1,93 @@
+// Test doubles of the platform services: a console that records what is written, a
+// keyboard fed from a list, a command interpreter and an interrupt control that record
+// what they are told, and a file system in memory.
+#ifndef KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
+#define KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/command_interpreter.h"
+#include "platform/console_output.h"
+#include "platform/file_system.h"
+#include "platform/interrupts.h"
+#include "platform/key_source.h"
+#include "platform/platform.h"
+#include "support/memory_file_system.h"
+
+namespace korvane {
+
+// Records the console text; a beep shows as "<BEL>".
+class RecordingConsole : public ConsoleOutput {
+ public:
+  void write(std::string_view text) override { text_ += text; }
+  void beep() override { text_ += "<BEL>"; }
+  void flush() override { ++flushes_; }
+
+  const std::string& text() const { return text_; }
+  int flushes() const { return flushes_; }
+
+ private:
+  std::string text_;
+  int flushes_ = 0;
+};
+
+// Hands out the given key codes one per poll, then 0 for ever.
+class ScriptedKeys : public KeySource {
+ public:
+  explicit ScriptedKeys(std::vector<int> keys = {}) : keys_(keys.begin(), keys.end()) {}
+  int pollKey() override {
+    ++polls_;
+    if (keys_.empty()) return 0;
+    int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  int polls() const { return polls_; }
+
+ private:
+  std::deque<int> keys_;
+  int polls_ = 0;
+};
+
+class RecordingInterrupts : public Interrupts {
+ public:
+  void noteScratchFile(const std::string& dosPath) override { scratch_.push_back(dosPath); }
+  void holdInterrupts() override { events_ += "hold;"; }
+  void releaseInterrupts() override { events_ += "release;"; }
+
+  const std::vector<std::string>& scratchFiles() const { return scratch_; }
+  const std::string& events() const { return events_; }
+
+ private:
+  std::vector<std::string> scratch_;
+  std::string events_;
+};
+
+// Records every command line and carries none out.
+class RecordingInterpreter : public CommandInterpreter {
+ public:
+  Status run(const std::string& commandLine) override {
+    lines_.push_back(commandLine);
+    return Status::Ok();
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The doubles above, put together as one platform.
+struct FakePlatform {
+  RecordingConsole console;
+  ScriptedKeys keys;
+  MemoryFileSystem files;
+  RecordingInterpreter interpreter;
+  RecordingInterrupts interrupts;
+  Platform platform{console, keys, files, interpreter, interrupts};
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
