@@ -81,8 +81,7 @@ void reportScratchListing(RunContext& context) {
 void reportFatalError(Console& console, const Status& failure) {
   console.beep();
   console.printLine("");
-  console.printText("FATAL ERROR: ");
-  console.printLine(failure.message());
+  console.printLine("FATAL ERROR: " + failure.message());
 }
 
 }  // namespace korvane

@@ -1,0 +1,159 @@
+// What the run does where a step could lose or spoil data: unsafe names from the
+// directory, a listing whose last line has no line end, command lines that would be
+// too long, a merge whose steps do not take effect, and interrupts.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "e2e/fake_area.h"
+
+namespace korvane::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kOldListing = "FOO.ZIP        123456  01-05-96  Sample archive\r\n";
+const std::string kDemoEntry = "DEMO.ZIP       123456  01-05-96  DEMO TOOL 1.0\r\n";
+
+class SafetyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    area_.writeListing(kOldListing);
+    area_.setDirectory({plainDirLine("DEMO", "ZIP", "123456", "01-05-96")});
+    area_.addDescription("DEMO.ZIP", "FILE_ID.DIZ", "DEMO TOOL 1.0\r\n");
+  }
+
+  bool commandMentions(const std::string& text) const {
+    for (const std::string& line : area_.commands()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  FakeArea area_;
+};
+
+TEST_F(SafetyTest, NameWithCharactersSpecialToTheInterpreterIsNeverInACommand) {
+  area_.setDirectory({plainDirLine("A%PATH%", "ZIP", "10", "01-05-96"),
+                      plainDirLine("B^DEL", "ZIP", "10", "01-05-96"),
+                      plainDirLine("C&X", "ARJ", "10", "01-05-96"),
+                      plainDirLine("D`X`", "LZH", "10", "01-05-96"),
+                      plainDirLine("DEMO", "ZIP", "123456", "01-05-96")});
+  Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+  for (const char* name : {"A%PATH%.ZIP", "B^DEL.ZIP", "C&X.ARJ", "D`X`.LZH"}) {
+    std::string progress = std::string("Working on ") + name + "...";
+    progress.resize(27, ' ');
+    EXPECT_NE(result.console.find(progress + "Searching... Unsafe file name...        SKIPPED\r\n"),
+              std::string::npos)
+        << name << "\n" << result.console;
+    EXPECT_FALSE(commandMentions(name)) << name;
+  }
+  // The removals before an extraction run only for the one safe archive.
+  int removals = 0;
+  for (const std::string& line : area_.commands()) {
+    removals += line == "IF EXIST DESC.SDI DEL DESC.SDI >NUL";
+  }
+  EXPECT_EQ(removals, 2 + 1 + 1 + 1);  // before the loop, around DEMO.ZIP, clean-up
+  EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
+}
+
+TEST_F(SafetyTest, ListingWithoutFinalLineEndKeepsItsLastLine) {
+  area_.writeListing("FOO.ZIP        123456  01-05-96  Sample archive");
+  area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+  EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
+  // The next run finds the new entry's name and has nothing to add.
+  Result again = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+  EXPECT_NE(again.console.find("No modifications neccesary..."), std::string::npos)
+      << again.console;
+}
+
+TEST_F(SafetyTest, ListingEndingInCtrlZOrLineEndGetsNoExtraLineEnd) {
+  for (const std::string& text : {kOldListing, kOldListing + "\x1a", std::string("\x1a")}) {
+    area_.writeListing(text);
+    area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+    std::string before = text.substr(0, text.find('\x1a'));
+    EXPECT_EQ(area_.listing(), before + kDemoEntry) << text.size();
+  }
+}
+
+TEST_F(SafetyTest, CommandLineThatWouldBeTooLongStopsTheRunBeforeAnyWork) {
+  const std::string listing = "C:\\AREAS\\LISTINGS\\MAINBOARD\\SUBAREA\\DIR20";
+  area_.dir().write("c/AREAS/LISTINGS/MAINBOARD/SUBAREA/DIR20", kOldListing);
+  Result result = area_.run({listing, "D:\\DL20"});
+  const std::string expected =
+      std::string(1, kBell) + "\r\nFATAL ERROR: the path " + listing + " is too long";
+  EXPECT_NE(result.console.find(expected), std::string::npos) << result.console;
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(area_.commands(), (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
+  EXPECT_TRUE(area_.workFiles().empty());
+}
+
+TEST_F(SafetyTest, LongDiskDirectoryIsCaughtToo) {
+  // The longest archiver command, a 12-character name and the rest make 49 + 76.
+  const std::string diskDir = "D:\\" + std::string(72, 'X');
+  Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", diskDir});
+  EXPECT_NE(result.console.find("FATAL ERROR: the path " + diskDir + "\\ is too long"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(area_.commands().size(), 2u);
+}
+
+TEST_F(SafetyTest, BackupThatCannotBeMadeLeavesTheListingAlone) {
+  area_.dir().makeDir("c/PCB/MAIN/DIR20.BAK");  // neither removed nor replaced by COPY
+  Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+  EXPECT_NE(result.console.find("FATAL ERROR: making the backup C:\\PCB\\MAIN\\DIR20.BAK of "
+                                "C:\\PCB\\MAIN\\DIR20"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(area_.listing(), kOldListing);
+  EXPECT_EQ(area_.dir().read("c/PCB/MAIN/DIR20.TMP"), kDemoEntry);
+  EXPECT_FALSE(commandMentions("IF EXIST C:\\PCB\\MAIN\\DIR20 DEL"));
+}
+
+TEST_F(SafetyTest, RebuildThatDoesNotTakeEffectPutsTheBackupBack) {
+  const std::string rebuild =
+      "COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP C:\\PCB\\MAIN\\DIR20>NUL";
+  Result result =
+      area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "", {"FAKE_SKIP=" + rebuild});
+  EXPECT_NE(result.console.find("FATAL ERROR: appending the new entries to "
+                                "C:\\PCB\\MAIN\\DIR20 failed; it was restored from "
+                                "C:\\PCB\\MAIN\\DIR20.BAK"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(area_.listing(), kOldListing);
+  EXPECT_EQ(area_.backup(), kOldListing);
+  EXPECT_EQ(area_.dir().read("c/PCB/MAIN/DIR20.TMP"), kDemoEntry);
+}
+
+TEST_F(SafetyTest, InterruptDuringTheMergeWaitsUntilTheListingIsWhole) {
+  const std::string removeListing = "IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL";
+  Result result =
+      area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "", {"FAKE_SIGNAL_ON=" + removeListing});
+  EXPECT_EQ(result.exitStatus, 128 + 15);
+  EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
+  EXPECT_EQ(area_.backup(), kOldListing);
+  EXPECT_FALSE(commandMentions("FILELIST.TMP DEL"));  // the clean-up never ran
+  EXPECT_TRUE(area_.workFiles().empty());
+  EXPECT_FALSE(area_.dir().exists("c/PCB/MAIN/DIR20.TMP"));
+}
+
+TEST_F(SafetyTest, InterruptOutsideTheMergeRemovesTheScratchFiles) {
+  const std::string extract = "PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL";
+  Result result =
+      area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "", {"FAKE_SIGNAL_ON=" + extract});
+  EXPECT_EQ(result.exitStatus, 128 + 15);
+  EXPECT_EQ(area_.listing(), kOldListing);
+  EXPECT_FALSE(area_.dir().exists("c/PCB/MAIN/DIR20.BAK"));
+  EXPECT_FALSE(area_.dir().exists("c/PCB/MAIN/DIR20.TMP"));
+  // The double may still be writing FILE_ID.DIZ when the program ends.
+  for (const std::string& left : area_.workFiles()) {
+    EXPECT_TRUE(left == "FILE_ID.DIZ") << left;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::e2e
