@@ -4,7 +4,12 @@
 set -euo pipefail
 
 packages=(
+  # building and testing
   build-essential cmake pkg-config libgtest-dev libarchive-dev python3
+  # the archivers KORVANE runs for the formats libarchive does not read
+  unzip arj lhasa arc nomarch unar 7zip
+  # only for making archives in the tests
+  zip jlha-utils
 )
 
 missing=()

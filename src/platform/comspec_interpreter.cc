@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/terminal_mode.h"
+
 extern char** environ;
 
 namespace korvane {
@@ -15,7 +17,8 @@ namespace {
 
 // What the program may hold back or ignore while a command runs; the interpreter gets
 // them all as a fresh process would.
-constexpr int kDefaultedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
+constexpr int kDefaultedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGTSTP,
+                                     SIGCONT, SIGPIPE, SIGXFSZ};
 
 class SpawnAttributes {
  public:
@@ -76,10 +79,13 @@ Status ComspecInterpreter::run(const std::string& commandLine) {
   std::string line = commandLine;
   char* argv[] = {program_.data(), switchC.data(), line.data(), nullptr};
   pid_t child = 0;
+  // The interpreter shares the terminal: it gets it in its usual mode.
+  suspendKeyMode();
   err =
       ::posix_spawnp(&child, program_.c_str(), nullptr, attributes.get(), argv, environ);
+  if (err == 0) waitFor(child);
+  resumeKeyMode();
   if (err != 0) return interpreterStartFailure(program_, err);
-  waitFor(child);
   return Status::Ok();
 }
 

@@ -35,7 +35,12 @@ int main(int argc, char** argv) {
     console.write("READY\r\n");
     while (millisecondsNow() < deadline) {
       int key = keys.pollKey();
-      if (key != 0) console.write("K" + std::to_string(key) + "\r\n");
+      if (key != 0) {
+        std::string line = "K";
+        line += std::to_string(key);
+        line += "\r\n";
+        console.write(line);
+      }
       if (key == 'q') break;
       const timespec pause{0, 200'000};
       nanosleep(&pause, nullptr);

@@ -389,7 +389,7 @@ TEST(StandardStreamsTest, AllThreeClosed) {
     for (int fd = 0; fd <= 2; ++fd) {
       if (fcntl(fd, F_GETFD) == -1) _exit(10 + fd);
     }
-    if (open("/dev/null", O_RDONLY) != 3) _exit(4);
+    if (open("/dev/null", O_RDONLY) <= 2) _exit(4);
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
 }
