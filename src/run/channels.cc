@@ -3,21 +3,29 @@
 namespace korvane {
 namespace {
 
-Status alreadyOpen(const std::string& dosPath, const std::string& heldPath) {
-  return Status::Failure("opening " + dosPath + ": the channel still holds " + heldPath);
+// Opens `dosPath` into `file`, which must hold nothing yet.
+template <typename File, typename Open>
+Status openInto(std::unique_ptr<File>& file, std::string& heldPath,
+                const std::string& dosPath, Open open) {
+  if (file != nullptr) {
+    return Status::Failure("opening " + dosPath + ": the channel still holds " + heldPath);
+  }
+  std::unique_ptr<File> opened;
+  Status s = open(dosPath, &opened);
+  if (!s.ok()) return s;
+  heldPath = dosPath;
+  file = std::move(opened);
+  return Status::Ok();
 }
 
 }  // namespace
 
 Status TextInputChannel::open(FileSystem& files, const std::string& dosPath) {
-  if (isOpen()) return alreadyOpen(dosPath, path_);
-  std::unique_ptr<ByteSource> file;
-  Status s = files.openForReading(dosPath, &file);
-  if (!s.ok()) return s;
-  path_ = dosPath;
-  file_ = std::move(file);
-  reader_ = std::make_unique<TextReader>(*file_, path_);
-  return Status::Ok();
+  Status s = openInto(file_, path_, dosPath, [&](const std::string& path, auto* file) {
+    return files.openForReading(path, file);
+  });
+  if (s.ok()) reader_ = std::make_unique<TextReader>(*file_, path_);
+  return s;
 }
 
 void TextInputChannel::close() {
@@ -36,13 +44,9 @@ bool TextInputChannel::textEndsWithoutLineEnd() const {
 }
 
 Status TextOutputChannel::open(FileSystem& files, const std::string& dosPath) {
-  if (isOpen()) return alreadyOpen(dosPath, path_);
-  std::unique_ptr<ByteSink> file;
-  Status s = files.openForWriting(dosPath, &file);
-  if (!s.ok()) return s;
-  path_ = dosPath;
-  file_ = std::move(file);
-  return Status::Ok();
+  return openInto(file_, path_, dosPath, [&](const std::string& path, auto* file) {
+    return files.openForWriting(path, file);
+  });
 }
 
 Status TextOutputChannel::close() {
@@ -61,14 +65,11 @@ Status TextOutputChannel::writeLine(std::string_view text) {
 Status TextOutputChannel::writeLineEnd() { return file_->write("\r\n"); }
 
 Status ByteInputChannel::open(FileSystem& files, const std::string& dosPath) {
-  if (isOpen()) return alreadyOpen(dosPath, path_);
-  std::unique_ptr<ByteSource> file;
-  Status s = files.openForReading(dosPath, &file);
-  if (!s.ok()) return s;
-  path_ = dosPath;
-  file_ = std::move(file);
-  next_ = filled_ = 0;
-  return Status::Ok();
+  Status s = openInto(file_, path_, dosPath, [&](const std::string& path, auto* file) {
+    return files.openForReading(path, file);
+  });
+  if (s.ok()) next_ = filled_ = 0;
+  return s;
 }
 
 void ByteInputChannel::close() { file_.reset(); }

@@ -15,6 +15,19 @@ void printPathLine(Console& console, std::string_view label, std::string_view pa
   console.printLine(path);
 }
 
+// The shape of the reports of a file that could not be opened.
+void reportOpenFailure(Console& console, std::string_view headline, std::string_view label,
+                       std::string_view path, std::string_view advice) {
+  console.beep();
+  console.printLine("");
+  console.printLine(headline);
+  console.printLine("");
+  printPathLine(console, label, path);
+  console.printLine("");
+  console.printLine(advice);
+  console.printLine("");
+}
+
 }  // namespace
 
 void printTitle(Console& console) {
@@ -37,27 +50,17 @@ void reportVersionFailure(Console& console) {
 }
 
 void reportListingFailure(RunContext& context) {
-  Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Could not open the PCBoard File Listing you specified...");
-  console.printLine("");
-  printPathLine(console, "Listing Specified: ", context.listingPath);
-  console.printLine("");
-  console.printLine("Please make sure the path\\filename is correct and run again...");
-  console.printLine("");
+  reportOpenFailure(context.console,
+                    "ERROR! Could not open the PCBoard File Listing you specified...",
+                    "Listing Specified: ", context.listingPath,
+                    "Please make sure the path\\filename is correct and run again...");
 }
 
 void reportTempFailure(RunContext& context) {
-  Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Could not open temporary output file for processing...");
-  console.printLine("");
-  printPathLine(console, "Temporary File: ", context.tempPath);
-  console.printLine("");
-  console.printLine("Please try to correct the problem and run again...");
-  console.printLine("");
+  reportOpenFailure(context.console,
+                    "ERROR! Could not open temporary output file for processing...",
+                    "Temporary File: ", context.tempPath,
+                    "Please try to correct the problem and run again...");
 }
 
 void reportEscAbort(Console& console) {
