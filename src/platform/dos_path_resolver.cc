@@ -256,7 +256,28 @@ void noteChange(Directories& directories, const std::string& hostPath, bool crea
 struct DosPathResolver::Cache {
   // Keyed by the directory's absolute host path.
   Directories directories;
+  // The spellings of the entries this layer removed, keyed by the absolute directory
+  // and the upper-cased name: a file that is removed and made again under its DOS name
+  // (the listing, when it is rebuilt) keeps the spelling it had on disk.
+  std::unordered_map<std::string, std::string> removedSpellings;
 };
+
+namespace {
+
+// The key of removedSpellings for an entry of directory `prefix`, or "" when the
+// directory cannot be made absolute.
+std::string removedKey(std::string_view prefix, std::string_view name) {
+  std::string dir = absoluteDirectory(prefix);
+  return dir.empty() ? dir : dir + "/" + upperName(name);
+}
+
+std::string removedKeyOf(const std::string& hostPath) {
+  std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return removedKey("", hostPath);
+  return removedKey(hostPath.substr(0, slash + 1), hostPath.substr(slash + 1));
+}
+
+}  // namespace
 
 DosPathResolver::DosPathResolver()
     : DosPathResolver([](const char* name) -> const char* { return std::getenv(name); }) {
@@ -288,11 +309,13 @@ Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath)
     }
     std::optional<std::string> spelling =
         findFolded(cache_->directories, host.substr(0, dirLength), component);
-    if (spelling) {
-      host.replace(dirLength, std::string::npos, *spelling);
-    } else {
+    if (!spelling) {
+      auto removed = cache_->removedSpellings.find(
+          removedKey(host.substr(0, dirLength), component));
+      if (removed != cache_->removedSpellings.end()) spelling = removed->second;
       lookUp = false;
     }
+    if (spelling) host.replace(dirLength, std::string::npos, *spelling);
   }
   *hostPath = host.empty() ? std::string(".") : std::move(host);
   return Status::Ok();
@@ -300,10 +323,14 @@ Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath)
 
 void DosPathResolver::noteCreated(const std::string& hostPath) {
   noteChange(cache_->directories, hostPath, true);
+  cache_->removedSpellings.erase(removedKeyOf(hostPath));
 }
 
 void DosPathResolver::noteRemoved(const std::string& hostPath) {
   noteChange(cache_->directories, hostPath, false);
+  std::string key = removedKeyOf(hostPath);
+  std::size_t slash = hostPath.rfind('/');
+  if (!key.empty()) cache_->removedSpellings[key] = hostPath.substr(slash + 1);
 }
 
 }  // namespace korvane

@@ -3,28 +3,21 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/builtin_interpreter.h"
 #include "platform/comspec_interpreter.h"
 #include "platform/terminal_mode.h"
 
 namespace korvane {
 namespace {
 
-// Stands in for the command interpreter when there is none to run.
-class MissingInterpreter : public CommandInterpreter {
- public:
-  Status run(const std::string& commandLine) override {
-    return Status::Failure("running \"" + commandLine +
-                               "\": no command interpreter, since COMSPEC is not set",
-                           kIllegalFunctionCall);
-  }
-};
-
-std::unique_ptr<CommandInterpreter> interpreterFromEnvironment() {
+// The program COMSPEC names, as under DOS; without one, the built-in command layer.
+std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
+                                                   ArchiveExtractor& extractor) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec != nullptr && *comspec != '\0') {
     return std::make_unique<ComspecInterpreter>(comspec);
   }
-  return std::make_unique<MissingInterpreter>();
+  return std::make_unique<BuiltinInterpreter>(resolver, standardBuiltinCommands(extractor));
 }
 
 }  // namespace
@@ -44,7 +37,7 @@ LinuxPlatform::LinuxPlatform()
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
       }),
-      interpreter_(interpreterFromEnvironment()),
+      interpreter_(interpreterFor(resolver_, extractor_)),
       platform_{console_, keys_, files_, *interpreter_, interrupts_} {
   enterKeyMode(0);
 }

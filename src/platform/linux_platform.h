@@ -1,13 +1,15 @@
 // LinuxPlatform builds the services of a run on Linux and owns them: the console on
 // standard output, the keyboard on standard input (a terminal in key mode for the
 // whole run), the DOS path resolver and the file system behind it, the signal
-// handling, and the command interpreter that COMSPEC names. Its destructor gives the
+// handling, and the command interpreter: the program COMSPEC names, or else the
+// built-in command layer with its archive extraction. Its destructor gives the
 // terminal back.
 #ifndef KORVANE_PLATFORM_LINUX_PLATFORM_H_
 #define KORVANE_PLATFORM_LINUX_PLATFORM_H_
 
 #include <memory>
 
+#include "platform/archive_extraction.h"
 #include "platform/command_interpreter.h"
 #include "platform/dos_path_resolver.h"
 #include "platform/host_file_system.h"
@@ -40,6 +42,7 @@ class LinuxPlatform {
   StdoutConsole console_;
   StdinKeySource keys_;
   SignalInterrupts interrupts_;
+  ChainedArchiveExtractor extractor_;
   std::unique_ptr<CommandInterpreter> interpreter_;
   Platform platform_;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,20 @@ std::vector<std::string> ScratchDir::list(const std::string& relative) const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void ScratchDir::setDate(const std::string& relative, int year, int month, int day) const {
+  std::tm noon{};
+  noon.tm_year = year - 1900;
+  noon.tm_mon = month - 1;
+  noon.tm_mday = day;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+  std::string file = (fs::path(path_) / relative).string();
+  if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the date of " + file);
+  }
 }
 
 namespace {
@@ -149,6 +164,28 @@ Result runKorvane(const Run& run) {
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (!keysFile.empty()) unlink(keysFile.c_str());
   return result;
+}
+
+void runTool(const std::vector<std::string>& argv, const std::string& directory) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<std::string> args = argv;
+  std::vector<char*> argvPointers = pointers(args);
+  pid_t pid;
+  int err = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argvPointers.data(),
+                         environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(err));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(args[0] + " failed in " + directory);
+  }
 }
 
 std::string consoleLines(std::initializer_list<std::string> lines) {

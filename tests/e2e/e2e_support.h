@@ -26,6 +26,8 @@ class ScratchDir {
   void makeDir(const std::string& relative) const;
   // The names in the directory `relative`, sorted, without "." and "..".
   std::vector<std::string> list(const std::string& relative = "") const;
+  // Sets the modification time to noon, local time, of the given day.
+  void setDate(const std::string& relative, int year, int month, int day) const;
 
  private:
   std::string path_;
@@ -45,6 +47,10 @@ struct Result {
 };
 
 Result runKorvane(const Run& run);
+
+// Runs a tool (found in PATH) in `directory` with its output discarded; throws when it
+// cannot be run or fails.
+void runTool(const std::vector<std::string>& argv, const std::string& directory);
 
 // The lines joined, each ended by CR LF as the console ends them.
 std::string consoleLines(std::initializer_list<std::string> lines);

@@ -1,0 +1,211 @@
+#include "platform/archive_extraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/member_writer.h"
+#include "platform/unique_fd.h"
+
+namespace korvane {
+
+namespace {
+
+// The outside tools, each with the arguments that make it list and extract without
+// ever asking anything.
+constexpr std::string_view kUnzipList[] = {"-Z1", "{archive}"};
+constexpr std::string_view kUnzipExtract[] = {"-qq", "-o", "-j", "{archive}", "{members}"};
+constexpr ToolForm kUnzip = {"unzip", "", kUnzipList, ListingFormat::kNamePerLine,
+                             kUnzipExtract, MemberAddress::kEscapedStoredName, true, 1};
+
+// -spd: member names hold no wildcards.
+constexpr std::string_view kSevenZipList[] = {"l", "-slt", "--", "{archive}"};
+constexpr std::string_view kSevenZipExtract[] = {"e",  "-y", "-bd",       "-spd",
+                                                 "-o.", "--", "{archive}", "{members}"};
+constexpr ToolForm kSevenZip = {"7zz",          "", kSevenZipList,
+                                ListingFormat::kSevenZipTechnical,
+                                kSevenZipExtract, MemberAddress::kStoredName,
+                                true,           1};
+
+constexpr std::string_view kUnarList[] = {"-nr", "-l", "{archive}"};
+constexpr std::string_view kUnarExtract[] = {"-o",   ".",  "-f", "-q",        "-D",
+                                             "-nr",  "-k", "skip", "-i",      "{archive}",
+                                             "{members}"};
+constexpr ToolForm kUnar = {"unar",       "lsar", kUnarList, ListingFormat::kLsarLong,
+                            kUnarExtract, MemberAddress::kListedNumber, false, 0};
+
+constexpr std::string_view kLhasaList[] = {"l", "{archive}"};
+constexpr std::string_view kLhasaExtract[] = {"eqi", "{archive}", "{members}"};
+constexpr ToolForm kLhasa = {"lhasa",       "", kLhasaList, ListingFormat::kLhasaList,
+                             kLhasaExtract, MemberAddress::kStoredName, false, 0};
+
+// -+: ARJ_SW is not read; -#: members by the numbers of the verbose list.
+constexpr std::string_view kArjList[] = {"v", "-+", "-y", "{archive}"};
+constexpr std::string_view kArjExtract[] = {"e",  "-+",        "-y",       "-i",
+                                            "-#", "{archive}", "{members}"};
+constexpr ToolForm kArj = {"arj",       "", kArjList, ListingFormat::kArjVerbose,
+                           kArjExtract, MemberAddress::kListedNumber, false, 1};
+
+constexpr std::string_view kNomarchExtract[] = {"{archive}", "{members}"};
+constexpr ToolForm kNomarch = {"nomarch",       "", {}, ListingFormat::kNamePerLine,
+                               kNomarchExtract, MemberAddress::kLowerCaseWantedName,
+                               false,           0};
+
+constexpr std::string_view kArcList[] = {"l", "{archive}"};
+constexpr std::string_view kArcExtract[] = {"eo", "{archive}", "{members}"};
+constexpr ToolForm kArc = {"arc",       "", kArcList, ListingFormat::kArcList,
+                           kArcExtract, MemberAddress::kStoredName, false, 0};
+
+constexpr const ToolForm* kToolForms[] = {&kUnzip, &kSevenZip, &kUnar,   &kLhasa,
+                                          &kArj,   &kNomarch,  &kArc};
+
+constexpr ExtractorStep tool(const ToolForm& form) { return {ExtractorKind::kTool, &form}; }
+constexpr ExtractorStep kZipReader = {ExtractorKind::kLibarchiveZip};
+constexpr ExtractorStep kLhaReader = {ExtractorKind::kLibarchiveLha};
+constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
+
+// Readers inside the process come first: they cost no process start.
+constexpr ExtractorChain kExtractorChains[] = {
+    {"PKUNZIP -O", {kZipReader, tool(kUnzip), tool(kSevenZip), tool(kUnar)}},
+    {"LHA E", {kLhaReader, tool(kLhasa), tool(kSevenZip), tool(kUnar)}},
+    {"ARJ E", {tool(kArj), tool(kSevenZip), tool(kUnar)}},
+    {"PKUNPAK -R", {tool(kNomarch), tool(kArc), tool(kUnar)}},
+    {"PAK E", {tool(kUnar), tool(kNomarch)}},
+    {"ZOO E", {tool(kUnar)}},
+    {"HYPER -X", {kHypStoredReader}},
+};
+
+bool validWantedName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+// Opens what a caller may have uploaded under the archive's name: read-only, never a
+// device or FIFO that could block, a regular file or nothing.
+Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archive) {
+  fd->reset(::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd->valid()) return Status::FromErrno("opening", hostPath, errno);
+  struct stat status {};
+  if (::fstat(fd->get(), &status) != 0) return Status::FromErrno("reading", hostPath, errno);
+  if (!S_ISREG(status.st_mode)) return Status::Failure("opening " + hostPath + ": not a file");
+  *archive = {fd->get(), absolutePath(hostPath), status.st_size};
+  return Status::Ok();
+}
+
+}  // namespace
+
+const ExtractorChain* extractorChainFor(std::string_view archiverCommand) {
+  for (const ExtractorChain& chain : kExtractorChains) {
+    if (chain.archiverCommand == archiverCommand) return &chain;
+  }
+  return nullptr;
+}
+
+const ToolForm* toolFormFor(std::string_view program) {
+  for (const ToolForm* form : kToolForms) {
+    if (form->program == program) return form;
+  }
+  return nullptr;
+}
+
+ToolLocator searchPathLocator(std::string searchPath) {
+  return [searchPath = std::move(searchPath)](std::string_view program) -> std::string {
+    if (program.empty() || program.find('/') != std::string_view::npos) return "";
+    for (std::size_t at = 0; at <= searchPath.size();) {
+      std::size_t end = std::min(searchPath.find(':', at), searchPath.size());
+      std::string dir = searchPath.substr(at, end - at);
+      at = end + 1;
+      if (dir.empty()) continue;  // the current directory is never searched
+      std::string candidate = dir + "/" + std::string(program);
+      struct stat status {};
+      if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+          (status.st_mode & 0111) != 0) {
+        return candidate;
+      }
+    }
+    return "";
+  };
+}
+
+ToolLocator environmentToolLocator() {
+  const char* path = std::getenv("PATH");
+  return searchPathLocator(path != nullptr ? path : "/usr/bin:/bin");
+}
+
+ChainedArchiveExtractor::ChainedArchiveExtractor(ToolLocator locate,
+                                                 std::chrono::milliseconds toolTimeLimit)
+    : locateOnce_([this, locate = std::move(locate)](std::string_view program) {
+        auto known = toolPaths_.find(program);
+        if (known == toolPaths_.end()) {
+          known = toolPaths_.emplace(std::string(program), locate(program)).first;
+        }
+        return known->second;
+      }),
+      toolTimeLimit_(toolTimeLimit) {}
+
+void ChainedArchiveExtractor::extract(std::string_view archiverCommand,
+                                      const std::string& archiveHostPath,
+                                      const std::vector<std::string>& memberNames,
+                                      const std::string& targetHostDir) {
+  extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir);
+}
+
+ExtractionRecord ChainedArchiveExtractor::extractRecorded(
+    std::string_view archiverCommand, const std::string& archiveHostPath,
+    const std::vector<std::string>& memberNames, const std::string& targetHostDir) {
+  ExtractionRecord record;
+  for (const std::string& name : memberNames) {
+    if (validWantedName(name)) record.requests.emplace_back().wantedName = name;
+  }
+  const ExtractorChain* chain = extractorChainFor(archiverCommand);
+  UniqueFd fd;
+  ArchiveFile archive;
+  TargetDirectory target;
+  Status s = chain != nullptr ? Status::Ok()
+                              : Status::Failure("no extractors for " + std::string(archiverCommand));
+  if (s.ok()) s = openArchive(archiveHostPath, &fd, &archive);
+  if (s.ok()) s = target.open(targetHostDir);
+  if (!s.ok()) {
+    record.failures.push_back(s.message());
+    return record;
+  }
+  for (const ExtractorStep& step : chain->steps) {
+    if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
+    s = runStep(step, archive, record.requests, target);
+    if (!s.ok()) record.failures.push_back(s.message());
+  }
+  return record;
+}
+
+Status ChainedArchiveExtractor::runStep(const ExtractorStep& step, const ArchiveFile& archive,
+                                        std::span<MemberRequest> requests,
+                                        TargetDirectory& target) {
+  switch (step.kind) {
+    case ExtractorKind::kLibarchiveZip:
+      return zipReader_.extract(archive, requests, target);
+    case ExtractorKind::kLibarchiveLha:
+      return lhaReader_.extract(archive, requests, target);
+    case ExtractorKind::kHypReader:
+      return hypReader_.extract(archive, requests, target);
+    case ExtractorKind::kTool:
+      return ExternalToolBackend(*step.tool, locateOnce_, toolTimeLimit_)
+          .extract(archive, requests, target);
+    case ExtractorKind::kNone:
+      break;
+  }
+  return Status::Ok();
+}
+
+}  // namespace korvane

@@ -1,0 +1,120 @@
+#include "platform/member_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+constexpr int kCreateAttempts = 100;
+
+// The one place this unit turns errno into a Status.
+Status systemFailure(std::string_view operation, const std::string& directory,
+                     const std::string& name, int err = errno) {
+  return Status::FromErrno(operation, directory + "/" + name, err);
+}
+
+// A name the directory listing of the command layer never shows (it starts with a dot
+// and holds more than one), unique within the process.
+std::string temporaryNameFor(const std::string& name) {
+  static unsigned counter = 0;
+  return "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+Status writeAll(int fd, const char* data, std::size_t size, const std::string& dir,
+                const std::string& name) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return systemFailure("writing", dir, name);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status TargetDirectory::open(const std::string& hostPath) {
+  path_ = hostPath;
+  fd_.reset(::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd_.valid()) return Status::FromErrno("opening directory", hostPath, errno);
+  return Status::Ok();
+}
+
+MemberWriter::MemberWriter(TargetDirectory& target, std::string name)
+    : target_(target), name_(std::move(name)) {}
+
+MemberWriter::~MemberWriter() { discard(); }
+
+Status MemberWriter::begin() {
+  discard();
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    temporaryName_ = temporaryNameFor(name_);
+    file_.reset(::openat(target_.fd(), temporaryName_.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file_.valid()) return Status::Ok();
+    if (errno != EEXIST) break;
+  }
+  Status failed = systemFailure("creating", target_.path(), temporaryName_);
+  temporaryName_.clear();
+  return failed;
+}
+
+Status MemberWriter::append(const char* data, std::size_t size) {
+  if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
+  std::size_t kept = std::min(size, kMaxMemberBytes - written_);
+  written_ += kept;
+  return writeAll(file_.get(), data, kept, target_.path(), temporaryName_);
+}
+
+Status MemberWriter::commit() {
+  if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
+  if (::close(file_.release()) != 0) {
+    Status failed = systemFailure("writing", target_.path(), temporaryName_);
+    discard();
+    return failed;
+  }
+  if (::renameat(target_.fd(), temporaryName_.c_str(), target_.fd(), name_.c_str()) != 0) {
+    Status failed = systemFailure("renaming to", target_.path(), name_);
+    discard();
+    return failed;
+  }
+  temporaryName_.clear();
+  return Status::Ok();
+}
+
+void MemberWriter::discard() {
+  file_.reset();
+  if (!temporaryName_.empty()) ::unlinkat(target_.fd(), temporaryName_.c_str(), 0);
+  temporaryName_.clear();
+  written_ = 0;
+}
+
+Status copyRegularFile(int directoryFd, const std::string& name, MemberWriter& writer) {
+  UniqueFd source(
+      ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!source.valid()) return Status::FromErrno("opening", name, errno);
+  struct stat status {};
+  if (::fstat(source.get(), &status) != 0) return Status::FromErrno("reading", name, errno);
+  if (!S_ISREG(status.st_mode)) return Status::Failure("reading " + name + ": not a file");
+  char buffer[kCopyChunk];
+  while (!writer.full()) {
+    ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("reading", name, errno);
+    if (n == 0) break;
+    Status s = writer.append(buffer, static_cast<std::size_t>(n));
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace korvane

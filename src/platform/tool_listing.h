@@ -1,0 +1,35 @@
+// Reads the member lists that outside archivers print, one format per tool, into the
+// members in archive order with what the list tells of each: the name to ask the tool
+// for, the number the tool counts it by, whether it is a plain file and encrypted. A
+// line that does not fit the format is passed over; nothing here fails.
+#ifndef KORVANE_PLATFORM_TOOL_LISTING_H_
+#define KORVANE_PLATFORM_TOOL_LISTING_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+enum class ListingFormat {
+  kNamePerLine,        // unzip -Z1
+  kSevenZipTechnical,  // 7zz l -slt
+  kLsarLong,           // lsar -l
+  kArjVerbose,         // arj v
+  kLhasaList,          // lhasa l
+  kArcList,            // arc l
+};
+
+struct ListedMember {
+  std::string name;
+  std::size_t number = 0;  // as the tool counts: lsar from 0, arj from 1, else position
+  bool regular = true;     // false when the list shows a directory, link or device
+  bool encrypted = false;
+};
+
+std::vector<ListedMember> parseListing(ListingFormat format, std::string_view text);
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_TOOL_LISTING_H_

@@ -1,0 +1,162 @@
+// Whole runs on plain Linux: no COMSPEC, so the built-in command layer runs every
+// command line and the archives, made at test time with the real archivers, are read
+// by the program's own extraction.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace korvane::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kOldListing =
+    "LISTED.ZIP        201  12-01-96  Already listed\r\n"
+    "                               | and never read again\r\n";
+
+// An entry line as the program writes it for a file of the area.
+std::string entryLine(const std::string& name, std::uintmax_t size, const std::string& date,
+                      const std::string& text) {
+  std::string line = name;
+  line.resize(13, ' ');
+  std::string digits = std::to_string(size);
+  line += std::string(8 - digits.size(), ' ') + digits + "  " + date + "  " + text + "\r\n";
+  return line;
+}
+
+std::string progress(const std::string& name) {
+  std::string text = "Working on " + name + "...";
+  text.resize(27, ' ');
+  return text + "Searching... ";
+}
+
+class BuiltinRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.makeDir("Work");
+    dir_.makeDir("Files");
+    dir_.write("Lists/Dir20", kOldListing);
+    dir_.write("src/README.TXT", "a member that is not a description\n");
+  }
+
+  // Makes an archive in Files from the members written into src.
+  void make(const std::string& name, const Lines& command, const Lines& members,
+            const std::string& diz = "", const std::string& member = "FILE_ID.DIZ") {
+    if (!diz.empty()) dir_.write("src/" + member, diz);
+    Lines argv = command;
+    argv.push_back(dir_.path() + "/Files/" + name);
+    if (!diz.empty()) argv.push_back(member);
+    argv.insert(argv.end(), members.begin(), members.end());
+    runTool(argv, dir_.path() + "/src");
+    if (!diz.empty()) std::filesystem::remove(dir_.path() + "/src/" + member);
+    dir_.setDate("Files/" + name, 1996, 1, 5);
+  }
+
+  std::uintmax_t sizeOf(const std::string& name) const {
+    return std::filesystem::file_size(dir_.path() + "/Files/" + name);
+  }
+
+  Result run(Lines arguments, Lines environment = {}) {
+    return runKorvane({.arguments = std::move(arguments),
+                       .directory = dir_.path() + "/Work",
+                       .environment = std::move(environment)});
+  }
+
+  ScratchDir dir_;
+};
+
+const Lines kZip = {"zip", "-q", "-X"};
+const Lines kArj = {"arj", "a", "-i", "-y"};
+const Lines kArc = {"arc", "a"};
+const Lines kLha = {"jlha", "a"};
+
+TEST_F(BuiltinRunTest, ArchivesOfEveryTypeGetTheirEntries) {
+  make("DEFLATE.ZIP", {"zip", "-q", "-X", "-9"}, {"README.TXT"}, "Deflated DIZ\r\nline 2\r\n");
+  make("STORED.ZIP", {"zip", "-q", "-X", "-0"}, {"README.TXT"}, "Stored DIZ\r\n");
+  make("TOOLS.ARJ", kArj, {"README.TXT"}, "ARJ DIZ\r\n");
+  make("OLDIE.ARC", kArc, {"README.TXT"}, "ARC DIZ\r\n");
+  make("UTILS.LZH", kLha, {"README.TXT"}, "LZH DIZ\r\n");
+  make("SDIONLY.ZIP", kZip, {"README.TXT"}, "Only an SDI\r\n", "DESC.SDI");
+  make("NODESC.ZIP", kZip, {"README.TXT"});
+  make("LISTED.ZIP", kZip, {"README.TXT"}, "Listed\r\n");
+  std::filesystem::copy_file(dir_.path() + "/Files/OLDIE.ARC",
+                             dir_.path() + "/Files/PAKKED.PAK");
+  dir_.setDate("Files/PAKKED.PAK", 1995, 12, 31);
+
+  Result result = run({"../lists/dir20", "../files"});
+
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_NE(result.console.find(consoleLines({
+                progress("DEFLATE.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("NODESC.ZIP") + "No descriptions found...   SKIPPED",
+                progress("OLDIE.ARC") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("PAKKED.PAK") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("SDIONLY.ZIP") + "DESC.SDI found...          SUCCESSFUL",
+                progress("STORED.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("TOOLS.ARJ") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("UTILS.LZH") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                "", "Making Backup and appending new file descriptions...", "",
+                "Cleaning house..."})),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEFLATE.ZIP", sizeOf("DEFLATE.ZIP"), "01-05-96",
+                                    "Deflated DIZ") +
+                "                               | line 2\r\n" +
+                entryLine("OLDIE.ARC", sizeOf("OLDIE.ARC"), "01-05-96", "ARC DIZ") +
+                entryLine("PAKKED.PAK", sizeOf("PAKKED.PAK"), "12-31-95", "ARC DIZ") +
+                entryLine("SDIONLY.ZIP", sizeOf("SDIONLY.ZIP"), "01-05-96", "Only an SDI") +
+                entryLine("STORED.ZIP", sizeOf("STORED.ZIP"), "01-05-96", "Stored DIZ") +
+                entryLine("TOOLS.ARJ", sizeOf("TOOLS.ARJ"), "01-05-96", "ARJ DIZ") +
+                entryLine("UTILS.LZH", sizeOf("UTILS.LZH"), "01-05-96", "LZH DIZ"));
+  EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
+  EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20.BAK", "Dir20"}));
+  EXPECT_TRUE(dir_.list("Work").empty());
+}
+
+TEST_F(BuiltinRunTest, CurrentDirectoryWithThousandsOfFilesIsLeftAsItWas) {
+  for (int i = 0; i < 3000; ++i) dir_.write("Work/F" + std::to_string(i) + ".TXT", "x");
+  dir_.write("Work/file_id.diz", "a stale description in lower case\r\n");
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  Result result = run({"..\\LISTS\\DIR20", "..\\FILES"});
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
+  Lines left = dir_.list("Work");
+  EXPECT_EQ(left.size(), 3000u);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "file_id.diz"), 0);
+}
+
+TEST_F(BuiltinRunTest, DosPathsOnAMappedDrive) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  Result result = run({"d:\\lists\\dir20", "D:\\Files\\"}, {"KORVANE_DRIVE_D=" + dir_.path()});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_NE(result.console.find("Building list of files already in the D:\\LISTS\\DIR20 file"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
+}
+
+TEST_F(BuiltinRunTest, UnmappedDriveGivesTheListingReport) {
+  Result result = run({"Q:\\LISTS\\DIR20", "Q:\\FILES"});
+  EXPECT_NE(result.console.find("Listing Specified: Q:\\LISTS\\DIR20\r\n"), std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(dir_.list("Work").empty());
+}
+
+TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
+  make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");
+  Result result = run({"..\\LISTS\\DIR20", "..\\FILES"});
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Upper case"));
+}
+
+}  // namespace
+}  // namespace korvane::e2e
