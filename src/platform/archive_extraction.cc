@@ -19,59 +19,103 @@ namespace {
 // The outside tools, each with the arguments that make it list and extract without
 // ever asking anything.
 constexpr std::string_view kUnzipList[] = {"-Z1", "{archive}"};
-constexpr std::string_view kUnzipExtract[] = {"-qq", "-o", "-j", "{archive}", "{members}"};
-constexpr ToolForm kUnzip = {"unzip", "", kUnzipList, ListingFormat::kNamePerLine,
-                             kUnzipExtract, MemberAddress::kEscapedStoredName, true, 1};
+constexpr std::string_view kUnzipExtract[] = {"-qq", "-o", "-j", "{archive}",
+                                              "{members}"};
+constexpr ToolForm kUnzip = {.program = "unzip",
+                             .listProgram = "",
+                             .listArguments = kUnzipList,
+                             .listing = ListingFormat::kNamePerLine,
+                             .extractArguments = kUnzipExtract,
+                             .address = MemberAddress::kEscapedStoredName,
+                             .takesStoredName = true,
+                             .highestSuccess = 1};
 
 // -spd: member names hold no wildcards.
 constexpr std::string_view kSevenZipList[] = {"l", "-slt", "--", "{archive}"};
-constexpr std::string_view kSevenZipExtract[] = {"e",  "-y", "-bd",       "-spd",
+constexpr std::string_view kSevenZipExtract[] = {"e",   "-y", "-bd",       "-spd",
                                                  "-o.", "--", "{archive}", "{members}"};
-constexpr ToolForm kSevenZip = {"7zz",          "", kSevenZipList,
-                                ListingFormat::kSevenZipTechnical,
-                                kSevenZipExtract, MemberAddress::kStoredName,
-                                true,           1};
+constexpr ToolForm kSevenZip = {.program = "7zz",
+                                .listProgram = "",
+                                .listArguments = kSevenZipList,
+                                .listing = ListingFormat::kSevenZipTechnical,
+                                .extractArguments = kSevenZipExtract,
+                                .address = MemberAddress::kStoredName,
+                                .takesStoredName = true,
+                                .highestSuccess = 1};
 
 constexpr std::string_view kUnarList[] = {"-nr", "-l", "{archive}"};
-constexpr std::string_view kUnarExtract[] = {"-o",   ".",  "-f", "-q",        "-D",
-                                             "-nr",  "-k", "skip", "-i",      "{archive}",
-                                             "{members}"};
-constexpr ToolForm kUnar = {"unar",       "lsar", kUnarList, ListingFormat::kLsarLong,
-                            kUnarExtract, MemberAddress::kListedNumber, false, 0};
+constexpr std::string_view kUnarExtract[] = {
+    "-o", ".", "-f", "-q", "-D", "-nr", "-k", "skip", "-i", "{archive}", "{members}"};
+constexpr ToolForm kUnar = {.program = "unar",
+                            .listProgram = "lsar",
+                            .listArguments = kUnarList,
+                            .listing = ListingFormat::kLsarLong,
+                            .extractArguments = kUnarExtract,
+                            .address = MemberAddress::kListedNumber,
+                            .takesStoredName = false,
+                            .highestSuccess = 0};
 
 constexpr std::string_view kLhasaList[] = {"l", "{archive}"};
 constexpr std::string_view kLhasaExtract[] = {"eqi", "{archive}", "{members}"};
-constexpr ToolForm kLhasa = {"lhasa",       "", kLhasaList, ListingFormat::kLhasaList,
-                             kLhasaExtract, MemberAddress::kStoredName, false, 0};
+constexpr ToolForm kLhasa = {.program = "lhasa",
+                             .listProgram = "",
+                             .listArguments = kLhasaList,
+                             .listing = ListingFormat::kLhasaList,
+                             .extractArguments = kLhasaExtract,
+                             .address = MemberAddress::kStoredName,
+                             .takesStoredName = false,
+                             .highestSuccess = 0};
 
 // -+: ARJ_SW is not read; -#: members by the numbers of the verbose list.
 constexpr std::string_view kArjList[] = {"v", "-+", "-y", "{archive}"};
 constexpr std::string_view kArjExtract[] = {"e",  "-+",        "-y",       "-i",
                                             "-#", "{archive}", "{members}"};
-constexpr ToolForm kArj = {"arj",       "", kArjList, ListingFormat::kArjVerbose,
-                           kArjExtract, MemberAddress::kListedNumber, false, 1};
+constexpr ToolForm kArj = {.program = "arj",
+                           .listProgram = "",
+                           .listArguments = kArjList,
+                           .listing = ListingFormat::kArjVerbose,
+                           .extractArguments = kArjExtract,
+                           .address = MemberAddress::kListedNumber,
+                           .takesStoredName = false,
+                           .highestSuccess = 1};
 
 constexpr std::string_view kNomarchExtract[] = {"{archive}", "{members}"};
-constexpr ToolForm kNomarch = {"nomarch",       "", {}, ListingFormat::kNamePerLine,
-                               kNomarchExtract, MemberAddress::kLowerCaseWantedName,
-                               false,           0};
+constexpr ToolForm kNomarch = {.program = "nomarch",
+                               .listProgram = "",
+                               .listArguments = {},
+                               .listing = ListingFormat::kNamePerLine,
+                               .extractArguments = kNomarchExtract,
+                               .address = MemberAddress::kLowerCaseWantedName,
+                               .takesStoredName = false,
+                               .highestSuccess = 0};
 
 constexpr std::string_view kArcList[] = {"l", "{archive}"};
 constexpr std::string_view kArcExtract[] = {"eo", "{archive}", "{members}"};
-constexpr ToolForm kArc = {"arc",       "", kArcList, ListingFormat::kArcList,
-                           kArcExtract, MemberAddress::kStoredName, false, 0};
+constexpr ToolForm kArc = {.program = "arc",
+                           .listProgram = "",
+                           .listArguments = kArcList,
+                           .listing = ListingFormat::kArcList,
+                           .extractArguments = kArcExtract,
+                           .address = MemberAddress::kStoredName,
+                           .takesStoredName = false,
+                           .highestSuccess = 0};
 
-constexpr const ToolForm* kToolForms[] = {&kUnzip, &kSevenZip, &kUnar,   &kLhasa,
+constexpr const ToolForm* kToolForms[] = {&kUnzip, &kSevenZip, &kUnar, &kLhasa,
                                           &kArj,   &kNomarch,  &kArc};
 
-constexpr ExtractorStep tool(const ToolForm& form) { return {ExtractorKind::kTool, &form}; }
+constexpr ExtractorStep tool(const ToolForm& form) {
+  return {ExtractorKind::kTool, &form};
+}
 constexpr ExtractorStep kZipReader = {ExtractorKind::kLibarchiveZip};
+constexpr ExtractorStep kReduceReader = {ExtractorKind::kZipReduceReader};
 constexpr ExtractorStep kLhaReader = {ExtractorKind::kLibarchiveLha};
 constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
 
-// Readers inside the process come first: they cost no process start.
+// Readers inside the process come first: they cost no process start. No tool here
+// decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
 constexpr ExtractorChain kExtractorChains[] = {
-    {"PKUNZIP -O", {kZipReader, tool(kUnzip), tool(kSevenZip), tool(kUnar)}},
+    {"PKUNZIP -O",
+     {kZipReader, kReduceReader, tool(kUnzip), tool(kSevenZip), tool(kUnar)}},
     {"LHA E", {kLhaReader, tool(kLhasa), tool(kSevenZip), tool(kUnar)}},
     {"ARJ E", {tool(kArj), tool(kSevenZip), tool(kUnar)}},
     {"PKUNPAK -R", {tool(kNomarch), tool(kArc), tool(kUnar)}},
@@ -98,8 +142,10 @@ Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archi
   fd->reset(::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd->valid()) return Status::FromErrno("opening", hostPath, errno);
   struct stat status {};
-  if (::fstat(fd->get(), &status) != 0) return Status::FromErrno("reading", hostPath, errno);
-  if (!S_ISREG(status.st_mode)) return Status::Failure("opening " + hostPath + ": not a file");
+  if (::fstat(fd->get(), &status) != 0)
+    return Status::FromErrno("reading", hostPath, errno);
+  if (!S_ISREG(status.st_mode))
+    return Status::Failure("opening " + hostPath + ": not a file");
   *archive = {fd->get(), absolutePath(hostPath), status.st_size};
   return Status::Ok();
 }
@@ -173,8 +219,9 @@ ExtractionRecord ChainedArchiveExtractor::extractRecorded(
   UniqueFd fd;
   ArchiveFile archive;
   TargetDirectory target;
-  Status s = chain != nullptr ? Status::Ok()
-                              : Status::Failure("no extractors for " + std::string(archiverCommand));
+  Status s = chain != nullptr
+                 ? Status::Ok()
+                 : Status::Failure("no extractors for " + std::string(archiverCommand));
   if (s.ok()) s = openArchive(archiveHostPath, &fd, &archive);
   if (s.ok()) s = target.open(targetHostDir);
   if (!s.ok()) {
@@ -189,12 +236,15 @@ ExtractionRecord ChainedArchiveExtractor::extractRecorded(
   return record;
 }
 
-Status ChainedArchiveExtractor::runStep(const ExtractorStep& step, const ArchiveFile& archive,
+Status ChainedArchiveExtractor::runStep(const ExtractorStep& step,
+                                        const ArchiveFile& archive,
                                         std::span<MemberRequest> requests,
                                         TargetDirectory& target) {
   switch (step.kind) {
     case ExtractorKind::kLibarchiveZip:
       return zipReader_.extract(archive, requests, target);
+    case ExtractorKind::kZipReduceReader:
+      return reduceReader_.extract(archive, requests, target);
     case ExtractorKind::kLibarchiveLha:
       return lhaReader_.extract(archive, requests, target);
     case ExtractorKind::kHypReader:

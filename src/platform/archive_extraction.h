@@ -18,23 +18,31 @@
 #include "platform/extraction_backend.h"
 #include "platform/hyp_reader.h"
 #include "platform/libarchive_backend.h"
+#include "platform/zip_reduce_reader.h"
 
 namespace korvane {
 
 // An outside tool that has not ended by then is killed with all it started.
 inline constexpr std::chrono::milliseconds kToolTimeLimit{30'000};
 
-enum class ExtractorKind { kNone, kLibarchiveZip, kLibarchiveLha, kHypReader, kTool };
+enum class ExtractorKind {
+  kNone,
+  kLibarchiveZip,
+  kZipReduceReader,
+  kLibarchiveLha,
+  kHypReader,
+  kTool,
+};
 
 struct ExtractorStep {
   ExtractorKind kind = ExtractorKind::kNone;
   const ToolForm* tool = nullptr;  // for kTool
 };
 
-inline constexpr std::size_t kMaxChainLength = 4;
+inline constexpr std::size_t kMaxChainLength = 5;
 
 struct ExtractorChain {
-  std::string_view archiverCommand;              // "PKUNZIP -O"
+  std::string_view archiverCommand;                  // "PKUNZIP -O"
   std::array<ExtractorStep, kMaxChainLength> steps;  // in order; kNone ends it
 };
 
@@ -57,8 +65,9 @@ struct ExtractionRecord {
 
 class ChainedArchiveExtractor : public ArchiveExtractor {
  public:
-  explicit ChainedArchiveExtractor(ToolLocator locate = environmentToolLocator(),
-                                   std::chrono::milliseconds toolTimeLimit = kToolTimeLimit);
+  explicit ChainedArchiveExtractor(
+      ToolLocator locate = environmentToolLocator(),
+      std::chrono::milliseconds toolTimeLimit = kToolTimeLimit);
   ChainedArchiveExtractor(const ChainedArchiveExtractor&) = delete;
   ChainedArchiveExtractor& operator=(const ChainedArchiveExtractor&) = delete;
 
@@ -81,6 +90,7 @@ class ChainedArchiveExtractor : public ArchiveExtractor {
   std::chrono::milliseconds toolTimeLimit_;
   std::map<std::string, std::string, std::less<>> toolPaths_;
   LibarchiveBackend zipReader_{LibarchiveBackend::Format::kZip};
+  ZipReduceReader reduceReader_;
   LibarchiveBackend lhaReader_{LibarchiveBackend::Format::kLha};
   HypReader hypReader_;
 };

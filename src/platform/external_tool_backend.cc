@@ -46,11 +46,11 @@ std::string archiveLinkName(const std::string& path) {
   std::string name(kArchiveLink);
   if (dot == std::string_view::npos) return name;
   std::string_view extension = base.substr(dot + 1);
-  bool plain = !extension.empty() && extension.size() <= 3 &&
-               std::all_of(extension.begin(), extension.end(), [](char c) {
-                 return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9');
-               });
+  bool plain =
+      !extension.empty() && extension.size() <= 3 &&
+      std::all_of(extension.begin(), extension.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      });
   return plain ? name + "." + std::string(extension) : name;
 }
 
@@ -63,7 +63,8 @@ bool safeToHand(std::string_view name) {
       })) {
     return false;
   }
-  if (static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')) > kMaxMemberDepth) {
+  if (static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')) >
+      kMaxMemberDepth) {
     return false;
   }
   for (std::size_t at = 0; at <= name.size();) {
@@ -133,7 +134,8 @@ Status ToolSession::prepare() {
   if (::symlink(archive_.path.c_str(), (root + "/in/" + linkName).c_str()) != 0) {
     return systemFailure("linking", root + "/in");
   }
-  out_.reset(::openat(scratch_.fd(), "out", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  out_.reset(
+      ::openat(scratch_.fd(), "out", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!out_.valid()) return systemFailure("opening", root + "/out");
   return Status::Ok();
 }
@@ -142,8 +144,8 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
                         const std::vector<Pick>& picks, int standardOutput) {
   std::string path = locate_(program);
   if (path.empty()) return Status::Failure(std::string(program) + " is not installed");
-  ToolInvocation invocation{path, {}, scratch_.path() + "/out", scratch_.path(),
-                            standardOutput};
+  ToolInvocation invocation{
+      path, {}, scratch_.path() + "/out", scratch_.path(), standardOutput};
   for (std::string_view argument : form) {
     if (argument == "{archive}") {
       invocation.arguments.push_back(link_);
@@ -159,7 +161,8 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
   if (!s.ok()) return s;
   if (exitStatus > form_.highestSuccess) {
     refused_ = true;
-    return Status::Failure(path + " failed with exit status " + std::to_string(exitStatus));
+    return Status::Failure(path + " failed with exit status " +
+                           std::to_string(exitStatus));
   }
   return Status::Ok();
 }
@@ -168,7 +171,8 @@ Status ToolSession::list(std::vector<ListedMember>* members) {
   UniqueFd listing(::openat(scratch_.fd(), "listing",
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!listing.valid()) return systemFailure("creating", scratch_.path() + "/listing");
-  std::string_view program = form_.listProgram.empty() ? form_.program : form_.listProgram;
+  std::string_view program =
+      form_.listProgram.empty() ? form_.program : form_.listProgram;
   Status s = run(program, form_.listArguments, {}, listing.get());
   if (!s.ok()) return s;
   std::string text(kMaxListingBytes, '\0');
@@ -188,7 +192,8 @@ bool ToolSession::addressFor(const ListedMember& member, std::string* argument) 
     case MemberAddress::kEscapedStoredName:
       argument->clear();
       for (char c : member.name) {
-        if (std::string_view("*?[]\\").find(c) != std::string_view::npos) *argument += '\\';
+        if (std::string_view("*?[]\\").find(c) != std::string_view::npos)
+          *argument += '\\';
         *argument += c;
       }
       return true;
@@ -215,7 +220,8 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
   if (form_.takesStoredName && named) {
     for (MemberRequest* request : open) {
       std::string argument;
-      if (addressFor({request->storedName}, &argument)) picks->push_back({request, argument});
+      if (addressFor({request->storedName}, &argument))
+        picks->push_back({request, argument});
     }
     return Status::Ok();
   }
@@ -280,14 +286,15 @@ void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
         continue;
       }
       if (S_ISDIR(status.st_mode)) {
-        directories.emplace_back(
-            ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        directories.emplace_back(::openat(
+            dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         continue;
       }
       if (!S_ISREG(status.st_mode)) continue;
       for (Pick& pick : picks) {
         MemberRequest& request = *pick.request;
-        if (request.state != RequestState::kOpen || !memberMatches(name, request.wantedName)) {
+        if (request.state != RequestState::kOpen ||
+            !memberMatches(name, request.wantedName)) {
           continue;
         }
         MemberWriter writer(target, request.wantedName);

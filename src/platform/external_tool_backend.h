@@ -20,9 +20,9 @@ namespace korvane {
 
 // How the tool is told which member to take.
 enum class MemberAddress {
-  kStoredName,         // the name as listed; refused when it holds a wildcard character
-  kEscapedStoredName,  // the name as listed, each * ? [ ] \ preceded by a backslash
-  kListedNumber,       // the number the listing gives it (lsar index, arj sequence)
+  kStoredName,           // the name as listed; refused when it holds a wildcard character
+  kEscapedStoredName,    // the name as listed, each * ? [ ] \ preceded by a backslash
+  kListedNumber,         // the number the listing gives it (lsar index, arj sequence)
   kLowerCaseWantedName,  // no listing: the tool lower-cases the stored names and
                          // matches the wanted name itself (ARC holds no folders)
 };

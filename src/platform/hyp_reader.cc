@@ -85,7 +85,8 @@ struct Pending {
   HypMember member;
 };
 
-// Writes a stored member whose checksum matches; false with `*failure` otherwise.
+// Writes a stored member whose checksum matches; the writer is left uncommitted, and
+// so removes its file, otherwise.
 Status writeStored(const ArchiveFile& archive, const HypMember& member,
                    MemberWriter& writer) {
   if (member.storedSize != member.originalSize) {
@@ -128,7 +129,8 @@ Status chooseMembers(const ArchiveFile& archive, std::vector<Pending>& pending,
     offset = member.dataOffset + static_cast<off_t>(member.storedSize);
     if ((member.attribute & kDirectoryOrLabel) != 0) continue;
     for (Pending& p : pending) {
-      if (memberMatches(member.name, p.request->wantedName) && p.choice.offer(member.name)) {
+      if (memberMatches(member.name, p.request->wantedName) &&
+          p.choice.offer(member.name)) {
         p.member = member;
       }
     }

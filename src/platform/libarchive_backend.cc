@@ -21,9 +21,10 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 
 using ArchiveHandle = std::unique_ptr<struct archive, int (*)(struct archive*)>;
 
-// The one place this backend turns libarchive's codes into a Status.
+// The one place this backend turns libarchive's codes (and errno) into a Status.
 Status libarchiveFailure(struct archive* a, std::string_view operation,
-                         const std::string& path) {
+                         const std::string& path, int err = 0) {
+  if (err != 0) return Status::FromErrno(operation, path, err);
   const char* reason = a != nullptr ? archive_error_string(a) : nullptr;
   return Status::Failure(std::string(operation) + " " + path + ": " +
                          (reason != nullptr ? reason : "libarchive failed"));
@@ -47,7 +48,8 @@ class Pass {
        TargetDirectory& target, std::vector<char>& buffer)
       : a_(a), archive_(archive), target_(target), buffer_(buffer) {
     for (MemberRequest& request : requests) {
-      if (request.state == RequestState::kOpen) pending_.emplace_back().request = &request;
+      if (request.state == RequestState::kOpen)
+        pending_.emplace_back().request = &request;
     }
   }
 
@@ -181,7 +183,7 @@ Status LibarchiveBackend::extract(const ArchiveFile& archive,
                                   TargetDirectory& target) {
   if (!anyOpen(requests)) return Status::Ok();
   if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
-    return Status::FromErrno("reading", archive.path, errno);
+    return libarchiveFailure(nullptr, "reading", archive.path, errno);
   }
   ArchiveHandle a(archive_read_new(), archive_read_free);
   if (a == nullptr) return libarchiveFailure(nullptr, "reading", archive.path);

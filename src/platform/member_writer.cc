@@ -16,9 +16,14 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr int kCreateAttempts = 100;
 
 // The one place this unit turns errno into a Status.
+Status systemFailure(std::string_view operation, const std::string& path,
+                     int err = errno) {
+  return Status::FromErrno(operation, path, err);
+}
+
 Status systemFailure(std::string_view operation, const std::string& directory,
-                     const std::string& name, int err = errno) {
-  return Status::FromErrno(operation, directory + "/" + name, err);
+                     const std::string& name) {
+  return systemFailure(operation, directory + "/" + name);
 }
 
 // A name the directory listing of the command layer never shows (it starts with a dot
@@ -45,7 +50,7 @@ Status writeAll(int fd, const char* data, std::size_t size, const std::string& d
 Status TargetDirectory::open(const std::string& hostPath) {
   path_ = hostPath;
   fd_.reset(::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd_.valid()) return Status::FromErrno("opening directory", hostPath, errno);
+  if (!fd_.valid()) return systemFailure("opening directory", hostPath);
   return Status::Ok();
 }
 
@@ -82,7 +87,8 @@ Status MemberWriter::commit() {
     discard();
     return failed;
   }
-  if (::renameat(target_.fd(), temporaryName_.c_str(), target_.fd(), name_.c_str()) != 0) {
+  if (::renameat(target_.fd(), temporaryName_.c_str(), target_.fd(), name_.c_str()) !=
+      0) {
     Status failed = systemFailure("renaming to", target_.path(), name_);
     discard();
     return failed;
@@ -99,17 +105,18 @@ void MemberWriter::discard() {
 }
 
 Status copyRegularFile(int directoryFd, const std::string& name, MemberWriter& writer) {
-  UniqueFd source(
-      ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!source.valid()) return Status::FromErrno("opening", name, errno);
+  UniqueFd source(::openat(directoryFd, name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!source.valid()) return systemFailure("opening", name);
   struct stat status {};
-  if (::fstat(source.get(), &status) != 0) return Status::FromErrno("reading", name, errno);
-  if (!S_ISREG(status.st_mode)) return Status::Failure("reading " + name + ": not a file");
+  if (::fstat(source.get(), &status) != 0) return systemFailure("reading", name);
+  if (!S_ISREG(status.st_mode))
+    return Status::Failure("reading " + name + ": not a file");
   char buffer[kCopyChunk];
   while (!writer.full()) {
     ssize_t n = ::read(source.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::FromErrno("reading", name, errno);
+    if (n < 0) return systemFailure("reading", name);
     if (n == 0) break;
     Status s = writer.append(buffer, static_cast<std::size_t>(n));
     if (!s.ok()) return s;

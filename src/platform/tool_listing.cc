@@ -55,7 +55,10 @@ bool attributesShowNonRegular(std::string_view attributes) {
     if (isModeString(token.text)) {
       if (token.text[0] != '-') return true;
     } else if (std::all_of(token.text.begin(), token.text.end(),
-                           [](char c) { return std::isupper(static_cast<unsigned char>(c)) || c == '.'; }) &&
+                           [](char c) {
+                             return std::isupper(static_cast<unsigned char>(c)) ||
+                                    c == '.';
+                           }) &&
                token.text.find('D') != std::string_view::npos) {
       return true;
     }
@@ -120,7 +123,8 @@ std::vector<ListedMember> lsarLong(const std::vector<std::string_view>& lines) {
     line.remove_prefix(start);
     std::size_t number = 0;
     std::size_t length = 0;
-    if (!leadingNumber(line, &number, &length) || line.substr(length, 2) != ". ") continue;
+    if (!leadingNumber(line, &number, &length) || line.substr(length, 2) != ". ")
+      continue;
     line.remove_prefix(length + 2);
     if (line.size() < kFlagsLength) continue;
     std::string_view flags = line.substr(0, kFlagsLength);
@@ -176,16 +180,18 @@ std::vector<ListedMember> lhasaList(const std::vector<std::string_view>& lines) 
     if (!inList) continue;
     std::vector<Token> tokens = tokensOf(line);
     auto ratio = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) {
-      return t.text.ends_with('%') || t.text.find_first_not_of('*') == std::string_view::npos;
+      return t.text.ends_with('%') ||
+             t.text.find_first_not_of('*') == std::string_view::npos;
     });
-    if (ratio == tokens.end() || tokens.end() - ratio <= static_cast<long>(kStampWords) + 1) {
+    if (ratio == tokens.end() ||
+        tokens.end() - ratio <= static_cast<long>(kStampWords) + 1) {
       continue;
     }
     std::size_t nameAt = (ratio + kStampWords)->end + 1;
     std::string_view name = line.substr(std::min(nameAt, line.size()));
     if (name.empty()) continue;
-    bool regular = name.back() != '/' &&
-                   !(isModeString(tokens[0].text) && tokens[0].text[0] != '-');
+    bool regular =
+        name.back() != '/' && !(isModeString(tokens[0].text) && tokens[0].text[0] != '-');
     members.push_back({std::string(name), members.size(), regular});
   }
   return members;

@@ -97,7 +97,8 @@ bool awaitExit(pid_t pid, std::chrono::milliseconds timeLimit) {
   std::chrono::milliseconds step{1};
   for (;;) {
     siginfo_t info = {};
-    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
       return true;
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(
@@ -191,7 +192,8 @@ void removeDirectoryContents(int fd) {
       continue;
     }
     ::fchmodat(fd, name.c_str(), S_IRWXU, 0);
-    UniqueFd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd sub(
+        ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (sub.valid()) removeDirectoryContents(sub.get());
     ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
   }
@@ -208,12 +210,18 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!devNull.valid()) return systemFailure("opening", "/dev/null");
   int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return systemFailure("starting", invocation.program);
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+    return systemFailure("starting", invocation.program);
   UniqueFd execErrorRead(pipeEnds[0]);
   UniqueFd execErrorWrite(pipeEnds[1]);
-  ChildPlan plan = {invocation.program.c_str(), argv.data(), envp.data(),
-                    invocation.workDirectory.c_str(), devNull.get(),
-                    invocation.standardOutput, execErrorWrite.get(), ::getpid(),
+  ChildPlan plan = {invocation.program.c_str(),
+                    argv.data(),
+                    envp.data(),
+                    invocation.workDirectory.c_str(),
+                    devNull.get(),
+                    invocation.standardOutput,
+                    execErrorWrite.get(),
+                    ::getpid(),
                     fileSizeLimit()};
   pid_t pid = ::fork();
   if (pid < 0) return systemFailure("starting", invocation.program);

@@ -158,5 +158,47 @@ TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
             kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Upper case"));
 }
 
+// Archives made by the archivers of their day, one per old compression method, each with
+// a FILE_ID.DIZ; the text ones hold the same source file.
+TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
+  const std::string fixtures = KORVANE_FIXTURES_DIR "/archives/";
+  const Lines textMembers = {"BZIP2.ZIP",    "CRUNCHED.ARC", "IMPLODE.ZIP",  "METHOD1.ARJ",
+                             "METHOD2.ARJ",  "METHOD3.ARJ",  "METHOD4.ARJ",  "SHRINK.ZIP",
+                             "SQUASHED.ARC", "SQUEEZED.ARC", "STORE.ARJ",    "UNCOMPRE.ARC"};
+  const Lines binaryMembers = {"DEFL64.ZIP", "REDUCE1.ZIP", "REDUCE4.ZIP", "STORED.ZOO"};
+  for (const Lines* names : {&textMembers, &binaryMembers}) {
+    for (const std::string& name : *names) {
+      std::filesystem::copy_file(fixtures + name, dir_.path() + "/Files/" + name);
+    }
+  }
+  std::filesystem::copy_file(fixtures + "CRYPT.ZIP", dir_.path() + "/Files/CRYPT.ZIP");
+  std::filesystem::copy_file(fixtures + "SQUEEZED.ARC", dir_.path() + "/Files/SQUEEZED.PAK");
+
+  Result result = run({"../lists/dir20", "../files"});
+
+  EXPECT_NE(result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
+            std::string::npos)
+      << result.console;
+  const std::string listing = dir_.read("Lists/Dir20");
+  Lines withText = textMembers;
+  withText.push_back("SQUEEZED.PAK");
+  for (const std::string& name : withText) {
+    std::string start = name;
+    start.resize(13, ' ');
+    EXPECT_NE(listing.find("\r\n" + start), std::string::npos) << name;
+    std::size_t at = listing.find("\r\n" + start);
+    EXPECT_EQ(listing.substr(at + 2 + 31, 17), "  using System;\r\n") << name;
+  }
+  for (const std::string& name : binaryMembers) {
+    std::string start = name;
+    start.resize(13, ' ');
+    EXPECT_NE(listing.find("\r\n" + start), std::string::npos) << name;
+    EXPECT_NE(result.console.find(progress(name) + "FILE_ID.DIZ found...       SUCCESSFUL"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(listing.find("CRYPT.ZIP"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane::e2e

@@ -85,12 +85,17 @@ namespace {
 // The environment of the tests' own process without what would change the program's
 // behaviour, plus a locale that leaves the console's bytes as they are.
 std::vector<std::string> cleanEnvironment(const std::vector<std::string>& added) {
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  auto isAdded = [&](const std::string& entry) {
+    return std::any_of(added.begin(), added.end(),
+                       [&](const std::string& a) { return nameOf(a) == nameOf(entry); });
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     if (entry.rfind("COMSPEC=", 0) == 0 || entry.rfind("KORVANE_", 0) == 0 ||
         entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
-        entry.rfind("FAKE_", 0) == 0) {
+        entry.rfind("FAKE_", 0) == 0 || isAdded(entry)) {
       continue;
     }
     env.push_back(entry);

@@ -239,5 +239,20 @@ TEST_F(DosPathResolverTest, KeepsListingsByAbsoluteDirectory) {
   EXPECT_EQ(resolved(resolver, "NEW.TXT"), "NEW.TXT");
 }
 
+TEST_F(DosPathResolverTest, FileRemovedAndMadeAgainKeepsItsSpelling) {
+  DosPathResolver resolver(environment());
+  makeFile("Dir20/Listing");
+  std::string host = resolved(resolver, "C:\\DIR20\\LISTING");
+  ASSERT_EQ(host, root_ + "/Dir20/Listing");
+  ASSERT_EQ(unlink(host.c_str()), 0);
+  resolver.noteRemoved(host);
+  EXPECT_EQ(resolved(resolver, "C:\\DIR20\\LISTING"), root_ + "/Dir20/Listing");
+  // Once something of that name is made, the removed spelling is forgotten.
+  makeFile("Dir20/LISTING");
+  resolver.noteCreated(root_ + "/Dir20/LISTING");
+  ASSERT_EQ(unlink((root_ + "/Dir20/LISTING").c_str()), 0);
+  EXPECT_EQ(resolved(resolver, "C:\\DIR20\\LISTING"), root_ + "/Dir20/LISTING");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,0 +1,160 @@
+// Archives as a caller might upload them to do harm or by accident: odd member names,
+// links, climbing paths, encryption, damage, a description without end, an archiver
+// that never ends. Each run must end with a correct listing and nothing outside the
+// current directory touched.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace korvane::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string progress(const std::string& name) {
+  std::string text = "Working on " + name + "...";
+  text.resize(27, ' ');
+  return text + "Searching... ";
+}
+
+class HostileArchiveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.makeDir("top/Work");
+    dir_.makeDir("top/Files");
+    dir_.write("top/Lists/DIR20", "");
+    dir_.makeDir("src");
+  }
+
+  // Writes a ZIP whose members are given as name, content and whether it is a link.
+  void makeZip(const std::string& name,
+               const std::vector<std::tuple<std::string, std::string, bool>>& members) {
+    std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "args = sys.argv[2:]\n"
+        "for i in range(0, len(args), 3):\n"
+        "    info = zipfile.ZipInfo(args[i])\n"
+        "    if args[i + 2] == 'link':\n"
+        "        info.create_system = 3\n"
+        "        info.external_attr = 0o120777 << 16\n"
+        "    z.writestr(info, args[i + 1])\n"
+        "z.close()\n";
+    Lines argv = {"python3", "-c", script, dir_.path() + "/top/Files/" + name};
+    for (const auto& [member, content, link] : members) {
+      argv.insert(argv.end(), {member, content, link ? "link" : "file"});
+    }
+    runTool(argv, dir_.path());
+  }
+
+  Result run(Lines environment = {}) {
+    return runKorvane({.arguments = {"../lists/dir20", "../files"},
+                       .directory = dir_.path() + "/top/Work",
+                       .environment = std::move(environment)});
+  }
+
+  std::string listing() const { return dir_.read("top/Lists/DIR20"); }
+  // Whatever the run left where it should leave nothing.
+  Lines leftOver() const {
+    Lines left = dir_.list("top/Work");
+    for (const std::string& name : dir_.list("top")) {
+      if (name != "Work" && name != "Files" && name != "Lists") left.push_back(name);
+    }
+    for (const std::string& name : dir_.list("")) {
+      if (name != "top" && name != "src") left.push_back(name);
+    }
+    return left;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(HostileArchiveTest, MemberNamesAreMatchedWithoutCaseAndTopLevelFirst) {
+  makeZip("LOWER.ZIP", {{"file_id.diz", "lower case name\r\n", false}});
+  makeZip("FOLDER.ZIP", {{"docs/FILE_ID.DIZ", "inside a folder\r\n", false}});
+  makeZip("BOTH.ZIP", {{"docs/FILE_ID.DIZ", "the folder one\r\n", false},
+                       {"File_Id.Diz", "the top-level one\r\n", false}});
+  Result result = run();
+  const std::string text = listing();
+  for (const char* expected : {"BOTH.ZIP", "the top-level one", "FOLDER.ZIP",
+                               "inside a folder", "LOWER.ZIP", "lower case name"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_EQ(text.find("the folder one"), std::string::npos);
+  EXPECT_TRUE(leftOver().empty());
+}
+
+TEST_F(HostileArchiveTest, LinksAndClimbingPathsWriteNothingOutside) {
+  makeZip("LINK.ZIP", {{"FILE_ID.DIZ", "/etc/passwd", true}});
+  makeZip("CLIMB.ZIP", {{"../../ESCAPE.TXT", "escaped\r\n", false},
+                        {"../FILE_ID.DIZ", "climbing member\r\n", false}});
+  Result result = run();
+  EXPECT_NE(result.console.find(progress("LINK.ZIP") + "No descriptions found...   SKIPPED"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(listing().find("root:"), std::string::npos);
+  EXPECT_NE(listing().find("CLIMB.ZIP"), std::string::npos) << listing();
+  EXPECT_TRUE(leftOver().empty()) << leftOver().front();
+}
+
+TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
+  dir_.write("src/FILE_ID.DIZ", "secret description\r\n");
+  runTool({"zip", "-q", "-P", "password", dir_.path() + "/top/Files/CRYPT.ZIP",
+           "FILE_ID.DIZ"},
+          dir_.path() + "/src");
+  makeZip("WHOLE.ZIP", {{"FILE_ID.DIZ", std::string(5000, 'x') + "\r\n", false}});
+  std::filesystem::copy_file(dir_.path() + "/top/Files/WHOLE.ZIP",
+                             dir_.path() + "/top/Files/HALF.ZIP");
+  std::filesystem::resize_file(dir_.path() + "/top/Files/HALF.ZIP",
+                               std::filesystem::file_size(dir_.path() + "/top/Files/HALF.ZIP") / 2);
+  std::string lines;
+  for (int i = 0; i < 5'000'000; ++i) lines += "A line of a description that never ends\n";
+  dir_.write("src/FILE_ID.DIZ", lines);  // 205 MB before compression
+  runTool({"zip", "-q", dir_.path() + "/top/Files/HUGE.ZIP", "FILE_ID.DIZ"},
+          dir_.path() + "/src");
+  std::filesystem::remove(dir_.path() + "/src/FILE_ID.DIZ");
+
+  Result result = run();
+  EXPECT_NE(result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
+            std::string::npos)
+      << result.console;
+  EXPECT_NE(result.console.find(progress("HALF.ZIP") + "No descriptions found...   SKIPPED"),
+            std::string::npos)
+      << result.console;
+  const std::string text = listing();
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  std::size_t huge = text.find("HUGE.ZIP");
+  ASSERT_NE(huge, std::string::npos) << text;
+  // 24 lines of the description, then the entry of WHOLE.ZIP.
+  std::size_t whole = text.find("WHOLE.ZIP");
+  ASSERT_NE(whole, std::string::npos) << text;
+  std::string entry = text.substr(huge, whole - huge);
+  EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 24);
+  EXPECT_TRUE(leftOver().empty());
+}
+
+TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
+  dir_.write("src/FILE_ID.DIZ", "ARJ description\r\n");
+  runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
+          dir_.path() + "/src");
+  // An arj that hangs stands first in PATH; the next tools of the chain read ARJ too.
+  dir_.write("src/tools/arj", "#!/bin/sh\nexec sleep 600\n");
+  std::filesystem::permissions(dir_.path() + "/src/tools/arj",
+                               std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  auto started = std::chrono::steady_clock::now();
+  Result result = run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin")});
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::seconds(29));
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_NE(listing().find("SLOW.ARJ"), std::string::npos) << result.console;
+  EXPECT_TRUE(leftOver().empty());
+}
+
+}  // namespace
+}  // namespace korvane::e2e

@@ -1,0 +1,138 @@
+#include "platform/tool_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/archive_test_support.h"
+#include "platform/unique_fd.h"
+
+namespace korvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Runs `script` under /bin/sh in the folder; what it prints on its output is returned.
+class RunToolTest : public ::testing::Test {
+ protected:
+  Status run(const std::string& script, int* exitStatus, std::string* output = nullptr,
+             milliseconds limit = milliseconds(5000)) {
+    UniqueFd out(
+        ::open(folder_.file("output").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+    Status s =
+        runTool({"/bin/sh", {"-c", script}, folder_.path(), folder_.path(), out.get()},
+                limit, exitStatus);
+    if (output != nullptr) *output = readFile(folder_.file("output"));
+    return s;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(RunToolTest, GivesTheExitStatus) {
+  int status = -1;
+  ASSERT_TRUE(run("exit 3", &status).ok());
+  EXPECT_EQ(3, status);
+}
+
+// Nothing the tool does can reach a user: no terminal to prompt on, nothing to read.
+TEST_F(RunToolTest, RunsAloneWithoutTerminalOrInput) {
+  int status = -1;
+  std::string output;
+  ASSERT_TRUE(run("if (: </dev/tty) 2>/dev/null; then echo tty; else echo no-tty; fi;"
+                  "read line && echo read || echo eof;"
+                  "test \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ && echo leader;"
+                  "pwd; env | sort",
+                  &status, &output)
+                  .ok());
+  // The shell adds PWD and the like; no variable of the caller's comes along.
+  EXPECT_EQ(0, output.find("no-tty\neof\nleader\n" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("HOME=" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("TMPDIR=" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("LC_ALL=C\n")) << output;
+  ::setenv("UNZIP", "-x", 1);
+  ASSERT_TRUE(run("env", &status, &output).ok());
+  ::unsetenv("UNZIP");
+  EXPECT_EQ(std::string::npos, output.find("UNZIP")) << output;
+}
+
+TEST_F(RunToolTest, AProgramThatCannotStartIsAFailure) {
+  int status = -1;
+  Status s = runTool({folder_.file("missing"), {}, folder_.path(), folder_.path()},
+                     milliseconds(5000), &status);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("missing")) << s.message();
+}
+
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+}
+
+// A tool that hangs is killed at the limit, and so is everything it started.
+TEST_F(RunToolTest, KillsTheWholeGroupAtTheLimit) {
+  std::string pids = folder_.file("pids");
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  Status s = run("sleep 30 & echo $! > " + pids + "; echo $$ >> " + pids + "; sleep 30",
+                 &status, nullptr, milliseconds(300));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("stopped after 300 ms")) << s.message();
+  EXPECT_LT(took, std::chrono::seconds(10));
+  std::ifstream in(pids);
+  int count = 0;
+  for (pid_t pid; in >> pid; ++count) {
+    for (int i = 0; i < 100 && !gone(pid); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_TRUE(gone(pid)) << pid;
+  }
+  EXPECT_EQ(2, count);
+}
+
+TEST_F(RunToolTest, WhatATimelyToolLeftRunningIsKilledToo) {
+  std::string pids = folder_.file("pids");
+  int status = -1;
+  ASSERT_TRUE(run("sleep 30 & echo $! > " + pids, &status).ok());
+  pid_t pid = 0;
+  std::ifstream(pids) >> pid;
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 100 && !gone(pid); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_TRUE(gone(pid)) << pid;
+}
+
+TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
+  TempFolder outside;
+  writeFile(outside.file("keep"), "kept");
+  std::string path;
+  {
+    PrivateDirectory dir;
+    ASSERT_TRUE(dir.create().ok());
+    path = dir.path();
+    EXPECT_EQ(std::filesystem::perms::owner_all,
+              std::filesystem::status(path).permissions());
+    std::filesystem::create_directories(path + "/a/b/c");
+    writeFile(path + "/a/b/c/f", "x");
+    std::filesystem::create_symlink(outside.path(), path + "/a/link");
+    std::filesystem::create_symlink(outside.file("keep"), path + "/file-link");
+    ::chmod((path + "/a/b").c_str(), 0);  // a tool may leave a folder closed
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ("keep", contentsOf(outside.path()));
+  EXPECT_EQ("kept", readFile(outside.file("keep")));
+}
+
+}  // namespace
+}  // namespace korvane
