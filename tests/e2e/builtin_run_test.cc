@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/hyp_writer.h"
 
 namespace korvane::e2e {
 namespace {
@@ -87,12 +88,16 @@ TEST_F(BuiltinRunTest, ArchivesOfEveryTypeGetTheirEntries) {
   std::filesystem::copy_file(dir_.path() + "/Files/OLDIE.ARC",
                              dir_.path() + "/Files/PAKKED.PAK");
   dir_.setDate("Files/PAKKED.PAK", 1995, 12, 31);
+  dir_.write("Files/HYPER.HYP", hypArchive({{"HP", "README.TXT", "\x01\x02packed"},
+                                            {"ST", "FILE_ID.DIZ", "HYP DIZ\r\n"}}));
+  dir_.setDate("Files/HYPER.HYP", 1996, 1, 5);
 
   Result result = run({"../lists/dir20", "../files"});
 
   EXPECT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_NE(result.console.find(consoleLines({
                 progress("DEFLATE.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                progress("HYPER.HYP") + "FILE_ID.DIZ found...       SUCCESSFUL",
                 progress("NODESC.ZIP") + "No descriptions found...   SKIPPED",
                 progress("OLDIE.ARC") + "FILE_ID.DIZ found...       SUCCESSFUL",
                 progress("PAKKED.PAK") + "FILE_ID.DIZ found...       SUCCESSFUL",
@@ -108,6 +113,7 @@ TEST_F(BuiltinRunTest, ArchivesOfEveryTypeGetTheirEntries) {
             kOldListing + entryLine("DEFLATE.ZIP", sizeOf("DEFLATE.ZIP"), "01-05-96",
                                     "Deflated DIZ") +
                 "                               | line 2\r\n" +
+                entryLine("HYPER.HYP", sizeOf("HYPER.HYP"), "01-05-96", "HYP DIZ") +
                 entryLine("OLDIE.ARC", sizeOf("OLDIE.ARC"), "01-05-96", "ARC DIZ") +
                 entryLine("PAKKED.PAK", sizeOf("PAKKED.PAK"), "12-31-95", "ARC DIZ") +
                 entryLine("SDIONLY.ZIP", sizeOf("SDIONLY.ZIP"), "01-05-96", "Only an SDI") +

@@ -8,43 +8,10 @@
 
 #include "platform/archive_extraction.h"
 #include "platform/archive_test_support.h"
+#include "support/hyp_writer.h"
 
 namespace korvane {
 namespace {
-
-struct HypEntry {
-  std::string method;  // "ST" or "HP"
-  std::string name;
-  std::string data;                // as stored
-  std::uint32_t originalSize = 0;  // 0: the size of the data
-  unsigned char attribute = 0x20;
-  bool badChecksum = false;
-};
-
-void put32(std::string* out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// An archive in the HYP layout: per member a 22-byte header, the name, the data.
-std::string hypArchive(const std::vector<HypEntry>& entries) {
-  std::string out;
-  for (const HypEntry& e : entries) {
-    std::span<const unsigned char> bytes(
-        reinterpret_cast<const unsigned char*>(e.data.data()), e.data.size());
-    out += '\x1a';
-    out += e.method;
-    out += '\x26';  // version 2.6
-    put32(&out, static_cast<std::uint32_t>(e.data.size()));
-    put32(&out, e.originalSize != 0 ? e.originalSize
-                                    : static_cast<std::uint32_t>(e.data.size()));
-    put32(&out, 0x1c2d5a60);  // a DOS date and time
-    put32(&out, hypChecksum(bytes) ^ (e.badChecksum ? 1 : 0));
-    out += static_cast<char>(e.attribute);
-    out += static_cast<char>(e.name.size());
-    out += e.name + e.data;
-  }
-  return out;
-}
 
 TEST(HypChecksumTest, AddsEachByteThenRotatesLeft) {
   const struct {

@@ -20,7 +20,7 @@ class ReducedPacker {
   explicit ReducedPacker(const std::map<unsigned char, std::string>& sets = {}) : sets_(sets) {
     for (int j = 255; j >= 0; --j) {
       auto set = sets_.find(static_cast<unsigned char>(j));
-      std::string_view followers = set != sets_.end() ? set->second : "";
+      std::string_view followers = set != sets_.end() ? std::string_view(set->second) : "";
       put(static_cast<unsigned>(followers.size()), 6);
       for (unsigned char follower : followers) put(follower, 8);
     }
