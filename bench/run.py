@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""Measures KORVANE against a shell-script baseline and a libarchive floor.
+
+  bench/run.sh            full run (N = 5000, both mixes; cost per archive at
+                          N = 1000, 5000, 20000); prints Markdown tables
+  bench/run.sh --smoke    N = 50, one run each, checks the outputs (a few seconds)
+
+Three programs do the same job on the same file area, one after the other, in the same
+current directory (which holds --clutter unrelated files):
+
+  korvane   KORVANE itself, console to a file, no COMSPEC (its built-in command layer)
+  baseline  bench/baseline.sh, the shell script a sysop would write for the job
+  floor     bench_floor, libarchive reading each FILE_ID.DIZ and nothing else
+            (ZIP and LZH only, so it runs on the ZIP-only area alone)
+
+Before every run the listing is put back as made and its backup removed. After it,
+the entries each program added must equal, byte for byte, the entries this script
+derives from the generator's manifest; any difference fails the run (exit status 1).
+Times are wall and CPU (user + system, the program and all its children) seconds and
+peak resident memory (of the largest process, as /usr/bin/time gives it), medians of
+--runs runs of the baseline and --fast-runs runs of korvane and the floor (after one
+that is not counted). Archives are the ones each program imports: those the listing
+does not name, half of N.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, HERE)
+import make_area  # noqa: E402
+
+BASELINE = os.path.join(HERE, 'baseline.sh')
+LISTING = make_area.LISTING_NAME
+# The longest command line KORVANE composes around the area's path:
+# "PKUNPAK -R " + DISKDIR + "A0000001.ARC" + " FILE_ID.DIZ DESC.SDI >NUL".
+COMMAND_LIMIT = 124
+COMMAND_OVERHEAD = len('PKUNPAK -R ') + len('A0000001.ARC') + len(' FILE_ID.DIZ DESC.SDI >NUL')
+EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch']}
+TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
+MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed'}
+
+
+class BenchError(Exception):
+    pass
+
+
+# ----------------------------------------------------------------------------
+# Expected entries, from the manifest and the files on disk
+
+def listing_name(line):
+    field = line[:13].upper().rstrip(b' ')
+    if not field or field[:1] == b'%' or b'\\' in field or b'|' in field:
+        return None
+    return field.decode('latin-1')
+
+
+def expected_entries(area):
+    with open(os.path.join(area, 'manifest.json')) as f:
+        manifest = json.load(f)
+    with open(os.path.join(area, manifest['listing']), 'rb') as f:
+        listing = f.read()
+    listed = {listing_name(line) for line in listing.split(b'\r\n')}
+    out = []
+    todo = 0
+    for item in sorted(manifest['archives'], key=lambda a: a['name'].upper()):
+        if (item['name'].upper() in listed) != item['listed']:
+            raise BenchError('listing of %s disagrees with its manifest on %s' %
+                             (area, item['name']))
+        if item['listed']:
+            continue
+        todo += 1
+        st = os.stat(os.path.join(area, 'files', item['name']))
+        with open(os.path.join(manifest['corpus'], item['diz']), 'rb') as f:
+            texts = make_area.description_lines(f.read())
+        out.append(make_area.entry_lines(item['name'].upper(), st.st_size,
+                                         make_area.local_date(st.st_mtime), texts))
+    return b''.join(out), todo
+
+
+def first_difference(got, want):
+    g, w = got.split(b'\r\n'), want.split(b'\r\n')
+    for i in range(max(len(g), len(w))):
+        a = g[i] if i < len(g) else b'<end>'
+        b = w[i] if i < len(w) else b'<end>'
+        if a != b:
+            return 'line %d: got %r, expected %r' % (i + 1, a, b)
+    return 'same lines, different bytes'
+
+
+# ----------------------------------------------------------------------------
+# The current directory of the runs
+
+def clutter_names(count):
+    """Unrelated files: 8.3 names in upper and lower case, and long names."""
+    names = []
+    for k in range(count):
+        kind = k % 10
+        if kind < 4:
+            names.append('U%07d.TXT' % k)
+        elif kind < 7:
+            names.append('n%07d.log' % k)
+        else:
+            names.append('unrelated file %06d.data' % k)
+    return names
+
+
+def make_run_dir(work, count):
+    path = os.path.join(work, 'cwd-%d' % count)
+    marker = os.path.join(path, '.complete')
+    names = clutter_names(count)
+    if not os.path.exists(marker):
+        os.makedirs(path, exist_ok=True)
+        for k, name in enumerate(names):
+            with open(os.path.join(path, name), 'wb') as f:
+                f.write(b'unrelated\r\n' * (k % 7))
+        open(marker, 'w').close()
+    return path, set(names) | {'.complete'}
+
+
+def reset_run_dir(run_dir, keep, area):
+    """Removes everything but the clutter, then puts the listing back as made."""
+    for name in os.listdir(run_dir):
+        if name not in keep:
+            p = os.path.join(run_dir, name)
+            if os.path.isdir(p) and not os.path.islink(p):
+                shutil.rmtree(p)
+            else:
+                os.unlink(p)
+    shutil.copyfile(os.path.join(area, LISTING), os.path.join(run_dir, LISTING))
+
+
+def warm(area):
+    """Reads the area once, so that every program meets it in the page cache."""
+    files = os.path.join(area, 'files')
+    for name in os.listdir(files):
+        with open(os.path.join(files, name), 'rb') as f:
+            while f.read(1 << 20):
+                pass
+
+
+# ----------------------------------------------------------------------------
+# One measured run
+
+def measure(argv, cwd, env, stdout_path, timeout):
+    """Wall seconds, CPU seconds of the program and its children, peak memory (MiB).
+
+    The peak comes from /usr/bin/time, which starts the program: a child forked from
+    this Python process would carry Python's own resident size into its count."""
+    rss_path = stdout_path + '.rss'
+    if TIME:
+        argv = [TIME, '-f', '%M', '-o', rss_path] + argv
+    with open(stdout_path, 'wb') as out, open(stdout_path + '.err', 'wb') as err:
+        start = time.perf_counter()
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                             stdout=out, stderr=err, start_new_session=True)
+        timer = threading.Timer(timeout, lambda: os.killpg(p.pid, signal.SIGKILL))
+        timer.start()
+        try:
+            _, status, ru = os.wait4(p.pid, 0)
+        finally:
+            timer.cancel()
+        wall = time.perf_counter() - start
+    p.returncode = os.waitstatus_to_exitcode(status)
+    rss_kib = ru.ru_maxrss
+    if TIME:
+        try:
+            with open(rss_path) as f:
+                rss_kib = int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError):
+            pass
+    return {'wall': wall, 'cpu': ru.ru_utime + ru.ru_stime, 'rss': rss_kib / 1024.0,
+            'status': p.returncode}
+
+
+def tail(path, lines=8):
+    try:
+        with open(path, 'rb') as f:
+            text = f.read().decode('latin-1')
+    except OSError:
+        return ''
+    return '\n'.join(text.replace('\r', '').splitlines()[-lines:])
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.env = {k: v for k, v in os.environ.items() if k != 'COMSPEC'}
+        self.env['LC_ALL'] = 'C'
+        self.out_dir = os.path.join(args.work, 'out')
+        os.makedirs(self.out_dir, exist_ok=True)
+        self.run_dir, self.keep = make_run_dir(args.work, args.clutter)
+        self.failures = []
+        self.outputs = {}  # (area, program) -> the entries of its first run
+
+    def command(self, program, files, area):
+        if program == 'korvane':
+            return [self.args.korvane, LISTING, files + '/'], None
+        if program == 'baseline':
+            return ['bash', BASELINE, LISTING, files + '/'], None
+        out = os.path.join(self.out_dir, 'floor.entries')
+        return [self.args.floor, LISTING, files + '/', out], out
+
+    def run_once(self, program, area, expected):
+        files = os.path.join(area, 'files')
+        reset_run_dir(self.run_dir, self.keep, area)
+        argv, entries_path = self.command(program, files, area)
+        console = os.path.join(self.out_dir, program + '.console')
+        m = measure(argv, self.run_dir, self.env, console, self.args.timeout)
+        problem = self.check(program, area, entries_path, expected, m['status'])
+        self.outputs.setdefault((area, program), self.written)
+        if problem:
+            self.failures.append('%s on %s: %s' % (program, os.path.basename(area),
+                                                    problem))
+            detail = tail(console) + tail(console + '.err')
+            if detail:
+                self.failures.append('  output ends:\n    ' + detail.replace('\n', '\n    '))
+        return m
+
+    def check(self, program, area, entries_path, expected, status):
+        self.written = None
+        if status != 0:
+            return 'exit status %d' % status
+        if entries_path:
+            with open(entries_path, 'rb') as f:
+                self.written = f.read()
+            return self.compare(self.written, expected)
+        with open(os.path.join(area, LISTING), 'rb') as f:
+            before = f.read()
+        with open(os.path.join(self.run_dir, LISTING), 'rb') as f:
+            after = f.read()
+        if not after.startswith(before):
+            return 'the listing no longer begins with its old lines'
+        try:
+            with open(os.path.join(self.run_dir, LISTING + '.BAK'), 'rb') as f:
+                if f.read() != before:
+                    return 'the backup differs from the old listing'
+        except FileNotFoundError:
+            if expected:
+                return 'no backup'
+        self.written = after[len(before):]
+        problem = self.compare(self.written, expected)
+        if problem or program != 'korvane':
+            return problem
+        left = sorted(set(os.listdir(self.run_dir)) - self.keep -
+                      {LISTING, LISTING + '.BAK'})
+        return 'left behind: ' + ', '.join(left) if left else None
+
+    def agreement(self):
+        """Which programs wrote the same entries as each other, area by area."""
+        lines = []
+        for area in sorted({a for a, _ in self.outputs}):
+            groups = {}
+            for (a, program), written in sorted(self.outputs.items()):
+                if a == area and written is not None:
+                    groups.setdefault(written, []).append(program)
+            lines.append('%s: %s' % (os.path.basename(area), '; '.join(
+                ' = '.join(g) for g in groups.values()) or 'no output'))
+        return lines
+
+    @staticmethod
+    def compare(got, expected):
+        if got == expected:
+            return None
+        return 'entries differ (%d bytes, expected %d): %s' % (
+            len(got), len(expected), first_difference(got, expected))
+
+    def measure_area(self, area, programs):
+        """Medians per program. The runs of the programs alternate; korvane and the
+        floor, which take a second or less, run --fast-runs times after one run that is
+        not counted, the baseline --runs times."""
+        expected, todo = expected_entries(area)
+        warm(area)
+        count = {p: self.args.runs if p == 'baseline' else self.args.fast_runs
+                 for p in programs}
+        if not self.args.smoke:
+            for program in programs:
+                if program != 'baseline':
+                    self.run_once(program, area, expected)
+        results = {p: [] for p in programs}
+        for r in range(max(count.values())):
+            for program in programs:
+                if r < count[program]:
+                    results[program].append(self.run_once(program, area, expected))
+        med = {}
+        for program, ms in results.items():
+            med[program] = {k: statistics.median(m[k] for m in ms)
+                            for k in ('wall', 'cpu', 'rss')}
+            med[program]['todo'] = todo
+            med[program]['runs'] = len(ms)
+        return med
+
+
+# ----------------------------------------------------------------------------
+# Report
+
+def fmt_ratio(korvane, other):
+    if other <= 0:
+        return 'n/a'
+    r = korvane / other
+    return '%.3f (%.1fx faster)' % (r, 1 / r) if r < 1 / 1.1 else '%.3g' % r
+
+
+def side_by_side_table(rows, n, clutter):
+    out = ['### Side by side: N = %d archives, %d to import; medians; current directory '
+           'with %d unrelated files' % (n, n // 2, clutter),
+           '',
+           '| Area | Program | Runs | Wall s | CPU s | Peak MiB | Archives/s '
+           '| korvane/this (wall) | korvane/this (CPU) |',
+           '|---|---|--:|--:|--:|--:|--:|--:|--:|']
+    for mix, med in rows:
+        k = med.get('korvane')
+        for program in ('korvane', 'baseline', 'floor'):
+            if program not in med:
+                continue
+            m = med[program]
+            ratio_w = fmt_ratio(k['wall'], m['wall']) if k and program != 'korvane' else ''
+            ratio_c = fmt_ratio(k['cpu'], m['cpu']) if k and program != 'korvane' else ''
+            out.append('| %s | %s | %d | %.3f | %.3f | %.1f | %.0f | %s | %s |' % (
+                MIX_TITLE[mix], program, m['runs'], m['wall'], m['cpu'], m['rss'],
+                m['todo'] / m['wall'], ratio_w, ratio_c))
+        if mix != 'zip':
+            out.append('| %s | floor | | n/a | | | | (libarchive reads neither ARJ '
+                       'nor ARC) | |'
+                       % MIX_TITLE[mix])
+    return out
+
+
+def scale_table(scale, clutter):
+    out = ['### Cost per archive: ZIP only; medians; current directory with %d '
+           'unrelated files' % clutter, '',
+           '| N | Imported | korvane wall s | korvane ms/archive | korvane CPU ms/archive '
+           '| korvane peak MiB | floor ms/archive | korvane/floor | baseline ms/archive |',
+           '|--:|--:|--:|--:|--:|--:|--:|--:|--:|']
+    for n, med in scale:
+        k, f = med.get('korvane'), med.get('floor')
+        if k is None:
+            continue
+        b = med.get('baseline')
+        out.append('| %d | %d | %.3f | %.3f | %.3f | %.1f | %s | %s | %s |' % (
+            n, k['todo'], k['wall'], 1000 * k['wall'] / k['todo'],
+            1000 * k['cpu'] / k['todo'], k['rss'],
+            '%.3f' % (1000 * f['wall'] / f['todo']) if f else 'n/a',
+            '%.2f' % (k['wall'] / f['wall']) if f else 'n/a',
+            '%.3f' % (1000 * b['wall'] / b['todo']) if b else 'n/a'))
+    return out
+
+
+def targets(rows, scale, n):
+    out = ['### Targets', '']
+    side = dict(rows)
+
+    def line(ok, text):
+        out.append('- %s %s' % ('PASS' if ok else 'FAIL', text))
+
+    if n == 5000 and 'korvane' in side.get('zip', {}):
+        k, b, f = (side['zip'].get(p) for p in ('korvane', 'baseline', 'floor'))
+        if b:
+            line(b['wall'] / k['wall'] >= 20, 'ZIP only: korvane %.1fx faster than the '
+                 'baseline (>= 20x)' % (b['wall'] / k['wall']))
+        if f:
+            line(k['wall'] / f['wall'] <= 3, 'ZIP only: korvane %.2fx the floor (<= 3x)'
+                 % (k['wall'] / f['wall']))
+    if n == 5000 and {'korvane', 'baseline'} <= side.get('mixed', {}).keys():
+        k, b = side['mixed']['korvane'], side['mixed']['baseline']
+        line(b['wall'] / k['wall'] >= 8, 'Mixed: korvane %.1fx faster than the baseline '
+             '(>= 8x)' % (b['wall'] / k['wall']))
+    by_n = {x: med for x, med in scale if 'korvane' in med}
+    if 1000 in by_n and 20000 in by_n:
+        per = {x: by_n[x]['korvane']['wall'] / by_n[x]['korvane']['todo']
+               for x in (1000, 20000)}
+        line(per[20000] <= 1.5 * per[1000], 'cost per archive at N = 20000 is %.2fx that '
+             'at N = 1000 (<= 1.5x)' % (per[20000] / per[1000]))
+    if 20000 in by_n:
+        rss = by_n[20000]['korvane']['rss']
+        line(rss < 64, 'peak memory at N = 20000: %.1f MiB (< 64 MiB)' % rss)
+    return out if len(out) > 2 else []
+
+
+# ----------------------------------------------------------------------------
+
+def parse_args():
+    ap = argparse.ArgumentParser(
+        description=__doc__.split('\n')[0],
+        formatter_class=argparse.RawDescriptionHelpFormatter, epilog=__doc__)
+    ap.add_argument('--smoke', action='store_true',
+                    help='N = 50, one run, no cost-per-archive part, private work dir')
+    ap.add_argument('--korvane', default=os.environ.get(
+        'KORVANE', os.path.join(REPO, 'build', 'korvane')),
+        help='the program (default $KORVANE, else %(default)s)')
+    ap.add_argument('--floor', default=os.environ.get(
+        'BENCH_FLOOR', os.path.join(REPO, 'build', 'bench', 'bench_floor')),
+        help='the floor program (default $BENCH_FLOOR, else %(default)s)')
+    ap.add_argument('--n', type=int, help='archives per area (default 5000; smoke 50)')
+    ap.add_argument('--mixes', default='zip,mixed', help='default %(default)s')
+    ap.add_argument('--only', default='korvane,baseline,floor',
+                    help='programs to run (default %(default)s)')
+    ap.add_argument('--runs', type=int, help='runs of the baseline (default 3; smoke 1)')
+    ap.add_argument('--fast-runs', type=int, help='runs of korvane and the floor, after '
+                    'one that is not counted (default 5; smoke 1, none uncounted)')
+    ap.add_argument('--scale', help='N of the cost-per-archive part '
+                    '(default 1000,5000,20000; "" for none; smoke none)')
+    ap.add_argument('--scale-baseline', action='store_true',
+                    help='time the baseline in the cost-per-archive part too')
+    ap.add_argument('--clutter', type=int, help='unrelated files in the current '
+                    'directory (default 10000; smoke 1000)')
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--work', help='cache and scratch directory (default %s; smoke: a '
+                    'fresh one, removed at the end)' % make_area.DEFAULT_WORK)
+    ap.add_argument('--keep', action='store_true', help='smoke: keep the work directory')
+    ap.add_argument('--jobs', type=int, help='processes making archives (default: cores)')
+    ap.add_argument('--timeout', type=float, help='seconds per program run '
+                    '(default 3600; smoke 20)')
+    a = ap.parse_args()
+    a.n = a.n or (50 if a.smoke else 5000)
+    a.runs = a.runs or (1 if a.smoke else 3)
+    a.fast_runs = a.fast_runs or (1 if a.smoke else 5)
+    a.clutter = a.clutter if a.clutter is not None else (1000 if a.smoke else 10000)
+    a.timeout = a.timeout or (20 if a.smoke else 3600)
+    if a.scale is None:
+        a.scale = '' if a.smoke else '1000,5000,20000'
+    a.scale = [int(x) for x in a.scale.split(',') if x.strip()]
+    a.mixes = [m for m in a.mixes.split(',') if m]
+    a.only = [p for p in a.only.split(',') if p]
+    for p in a.only:
+        if p not in ('korvane', 'baseline', 'floor'):
+            ap.error('unknown program %r' % p)
+    for m in a.mixes:
+        if m not in make_area.MIXES:
+            ap.error('unknown mix %r' % m)
+    return a
+
+
+def check_programs(a):
+    for path, what in ((a.korvane, 'korvane'), (a.floor, 'floor')):
+        if what not in a.only:
+            continue
+        if not os.access(path, os.X_OK):
+            raise BenchError('--%s: %s is not an executable program' % (what, path))
+    a.korvane = os.path.abspath(a.korvane)
+    a.floor = os.path.abspath(a.floor)
+
+
+def usable_mixes(a):
+    mixes = []
+    for mix in a.mixes:
+        missing = make_area.missing_tools(mix) + [
+            t for t in EXTRACTORS[mix] if shutil.which(t) is None]
+        if missing:
+            if not a.smoke:
+                raise BenchError('%s area: not installed: %s' % (mix, ', '.join(missing)))
+            print('skipping the %s area: not installed: %s' % (mix, ', '.join(missing)))
+            continue
+        mixes.append(mix)
+    return mixes
+
+
+def area_for(a, n, mix):
+    area = make_area.make_area(n, mix, a.seed, a.work, a.jobs)
+    files = os.path.join(area, 'files') + '/'
+    if len(files) + COMMAND_OVERHEAD > COMMAND_LIMIT:
+        raise BenchError('the area path %s is too long for a command line of %d '
+                         'characters; choose a shorter --work' % (files, COMMAND_LIMIT))
+    return area
+
+
+def main():
+    a = parse_args()
+    own_work = a.work is None and a.smoke
+    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix='kvb-') if own_work
+                                        else make_area.DEFAULT_WORK))
+    started = time.time()
+    try:
+        check_programs(a)
+        mixes = usable_mixes(a)
+        bench = Bench(a)
+        rows = []
+        for mix in mixes:
+            area = area_for(a, a.n, mix)
+            programs = [p for p in ('korvane', 'baseline', 'floor')
+                        if p in a.only and (p != 'floor' or mix == 'zip')]
+            print('measuring %s, N = %d...' % (MIX_TITLE[mix], a.n), file=sys.stderr,
+                  flush=True)
+            rows.append((mix, bench.measure_area(area, programs)))
+        scale = []
+        for n in a.scale:
+            if n == a.n and 'zip' in dict(rows):
+                scale.append((n, dict(rows)['zip']))
+                continue
+            area = area_for(a, n, 'zip')
+            programs = [p for p in ('korvane', 'floor', 'baseline') if p in a.only and
+                        (p != 'baseline' or a.scale_baseline)]
+            print('measuring cost per archive, N = %d...' % n, file=sys.stderr, flush=True)
+            scale.append((n, bench.measure_area(area, programs)))
+    except (BenchError, RuntimeError) as e:
+        print('bench: %s' % e, file=sys.stderr)
+        return 1
+    finally:
+        if own_work and not a.keep:
+            shutil.rmtree(a.work, ignore_errors=True)
+
+    lines = side_by_side_table(rows, a.n, a.clutter) if rows else []
+    if scale:
+        lines += [''] + scale_table(scale, a.clutter)
+    t = targets(rows, scale, a.n)
+    if t:
+        lines += [''] + t
+    print('\n'.join(lines))
+    if bench.failures:
+        print('\nFAILED: the programs did not all write the expected entries:',
+              file=sys.stderr)
+        for f in bench.failures:
+            print('  ' + f, file=sys.stderr)
+        print('Programs that wrote the same entries as each other:', file=sys.stderr)
+        for line in bench.agreement():
+            print('  ' + line, file=sys.stderr)
+        return 1
+    print('\nAll programs wrote the same entries (%.0f s).' % (time.time() - started),
+          file=sys.stderr)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
