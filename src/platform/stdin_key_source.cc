@@ -4,7 +4,13 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace korvane {
 
@@ -12,25 +18,56 @@ namespace {
 
 constexpr unsigned char kEsc = 27;
 
-// The coarse clock costs least, but on many kernels it ticks only every 4 ms, which
-// would stretch the quiet time; then the fine clock is used (also read without a
-// system call).
-clockid_t chooseClock() {
-  timespec resolution;
-  if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
-      resolution.tv_nsec <= StdinKeySource::kQuietNanoseconds) {
-    return CLOCK_MONOTONIC_COARSE;
+// A copy of the monotonic clock that a poll reads for the cost of a memory load: even
+// a clock read without a system call costs more than the rest of a poll, and a poll
+// runs for every byte of every description. A thread of its own, with every signal
+// blocked so that signals stay with the main thread, refreshes it every tick; it is
+// started by the first poll that finds nothing, so a run whose keyboard is a file or
+// nothing never starts it.
+class TickingClock {
+ public:
+  static constexpr std::int64_t kTickNanoseconds = 200'000;
+
+  TickingClock() : now_(readClock()) {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  return CLOCK_MONOTONIC;
-}
+  ~TickingClock() {
+    stop_.store(true);
+    thread_.join();
+  }
+  TickingClock(const TickingClock&) = delete;
+  TickingClock& operator=(const TickingClock&) = delete;
+
+  // Never behind the real clock by more than a tick.
+  std::int64_t now() const { return now_.load(std::memory_order_relaxed); }
+
+ private:
+  static std::int64_t readClock() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  }
+  void run() {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(kTickNanoseconds));
+      now_.store(readClock(), std::memory_order_relaxed);
+    }
+  }
+
+  std::atomic<std::int64_t> now_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
 std::int64_t StdinKeySource::monotonicNanoseconds() {
-  static const clockid_t clock = chooseClock();
-  timespec now;
-  clock_gettime(clock, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  static TickingClock clock;
+  return clock.now();
 }
 
 StdinKeySource::StdinKeySource(int fd, Clock clock) : fd_(fd), clock_(clock) {
