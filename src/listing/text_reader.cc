@@ -1,5 +1,6 @@
 #include "listing/text_reader.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -11,6 +12,12 @@ constexpr char kNul = 0;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kCtrlZ = 26;
+
+// Every byte with a meaning of its own lies below the space; most text is above it.
+bool isPlain(char c) {
+  if (static_cast<unsigned char>(c) > static_cast<unsigned char>(kCtrlZ)) return true;
+  return c != kCarriageReturn && c != kLineFeed && c != kNul && c != kCtrlZ;
+}
 
 }  // namespace
 
@@ -81,6 +88,17 @@ Status TextReader::readTextLine(std::string* line) {
     s = peek(&c);
     if (!s.ok()) return s;
     if (c < 0) return Status::Ok();  // the physical end or a Ctrl-Z ends the last line
+    // Plain text runs up to the next byte with a meaning of its own, and is taken as
+    // one piece.
+    std::size_t run = plainRunLength();
+    if (run > 0) {
+      appendCapped(line, buffer_.get() + next_, run);
+      next_ += run;
+      lastConsumed_ = buffer_[next_ - 1];
+      consumedAny_ = true;
+      afterLineFeed = false;
+      continue;
+    }
     consume();
     if (c == kCarriageReturn && !afterLineFeed) {
       lineFeedMayFollow_ = true;
@@ -89,10 +107,24 @@ Status TextReader::readTextLine(std::string* line) {
     // A LF not taken along by a CR is text, and so is a CR right after it.
     afterLineFeed = c == kLineFeed;
     if (c == kNul) continue;
-    // Beyond the limit the line is still read to its end, so that its rest does not
-    // turn into a line of its own; those characters are dropped.
-    if (line->size() < kMaxLineLength) line->push_back(static_cast<char>(c));
+    appendCapped(line, &lastConsumed_, 1);
   }
+}
+
+// How many bytes from next_ on are plain text: neither CR, LF, NUL nor Ctrl-Z.
+std::size_t TextReader::plainRunLength() const {
+  const char* start = buffer_.get() + next_;
+  const char* end = buffer_.get() + end_;
+  const char* at = start;
+  while (at < end && isPlain(*at)) ++at;
+  return static_cast<std::size_t>(at - start);
+}
+
+// Beyond the limit the line is still read to its end, so that its rest does not turn
+// into a line of its own; those characters are dropped.
+void TextReader::appendCapped(std::string* line, const char* data, std::size_t size) {
+  if (line->size() >= kMaxLineLength) return;
+  line->append(data, std::min(size, kMaxLineLength - line->size()));
 }
 
 bool TextReader::textEndsWithoutLineEnd() const {

@@ -39,6 +39,8 @@ class TextReader {
   Status peek(int* byte);
   void consume();
   Status skipLineFeedAfterCr();
+  std::size_t plainRunLength() const;
+  static void appendCapped(std::string* line, const char* data, std::size_t size);
 
   ByteSource& source_;
   std::string name_;

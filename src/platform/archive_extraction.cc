@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/arj_header_reader.h"
 #include "platform/member_writer.h"
 #include "platform/unique_fd.h"
 
@@ -66,7 +67,8 @@ constexpr ToolForm kLhasa = {.program = "lhasa",
                              .takesStoredName = false,
                              .highestSuccess = 0};
 
-// -+: ARJ_SW is not read; -#: members by the numbers of the verbose list.
+// -+: ARJ_SW is not read; -#: members by the numbers of the verbose list, which the
+// reader of the headers gives without running arj for it.
 constexpr std::string_view kArjList[] = {"v", "-+", "-y", "{archive}"};
 constexpr std::string_view kArjExtract[] = {"e",  "-+",        "-y",       "-i",
                                             "-#", "{archive}", "{members}"};
@@ -77,7 +79,8 @@ constexpr ToolForm kArj = {.program = "arj",
                            .extractArguments = kArjExtract,
                            .address = MemberAddress::kListedNumber,
                            .takesStoredName = false,
-                           .highestSuccess = 1};
+                           .highestSuccess = 1,
+                           .readMembers = listArjMembers};
 
 constexpr std::string_view kNomarchExtract[] = {"{archive}", "{members}"};
 constexpr ToolForm kNomarch = {.program = "nomarch",

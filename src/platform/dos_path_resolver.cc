@@ -41,7 +41,23 @@ struct KeptDirectory {
   std::int64_t confirmBy = 0;  // CLOCK_MONOTONIC_COARSE; 0 while no own change is kept
 };
 
-using Directories = std::unordered_map<std::string, KeptDirectory>;
+// A directory as the file system knows it, whatever path led to it.
+struct DirectoryId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const DirectoryId&) const = default;
+};
+
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 +
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+
+DirectoryId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+using Directories = std::unordered_map<DirectoryId, KeptDirectory, DirectoryIdHash>;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -136,62 +152,26 @@ bool readListing(const std::string& dir, KeptDirectory* kept) {
 }
 
 // `prefix` is a host directory as resolve() builds it: empty for the current
-// directory, otherwise ending with "/". Empty when the current directory has no name
-// (it was removed).
-std::string absoluteDirectory(std::string_view prefix) {
-  std::string dir;
-  if (!prefix.empty() && prefix.front() == '/') {
-    dir = prefix;
-  } else {
-    char* cwd = getcwd(nullptr, 0);
-    if (cwd == nullptr) return std::string();
-    dir = cwd;
-    std::free(cwd);
-    if (!prefix.empty()) {
-      if (dir.back() != '/') dir += '/';
-      dir += prefix;
-    }
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
+// directory, otherwise ending with "/" (or the root of a drive).
+std::string directoryPath(std::string_view prefix) {
+  return prefix.empty() ? std::string(".") : std::string(prefix);
 }
 
-// The kept listing of `dir`, read again when it may no longer be true; nullptr when
-// the directory cannot be read.
-const KeptDirectory* freshListing(Directories& directories, const std::string& dir) {
-  auto kept = directories.find(dir);
-  struct stat now;
-  if (stat(dir.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
-    if (kept != directories.end()) directories.erase(kept);
-    return nullptr;
-  }
-  if (kept != directories.end() && stillTrue(kept->second, now)) return &kept->second;
+// The kept listing of directory `dir`, read again when it may no longer be true;
+// nullptr when the directory cannot be read. `*now` is the directory's status, valid
+// when `*found` (the listing may still fail to be read).
+const KeptDirectory* freshListing(Directories& directories, const std::string& dir,
+                                  struct stat* now, bool* found) {
+  *found = stat(dir.c_str(), now) == 0 && S_ISDIR(now->st_mode);
+  if (!*found) return nullptr;
+  auto kept = directories.find(idOf(*now));
+  if (kept != directories.end() && stillTrue(kept->second, *now)) return &kept->second;
+  if (kept != directories.end()) directories.erase(kept);
   KeptDirectory fresh;
-  if (!readListing(dir, &fresh)) {
-    if (kept != directories.end()) directories.erase(kept);
-    return nullptr;
-  }
-  KeptDirectory& slot = directories[dir];
+  if (!readListing(dir, &fresh)) return nullptr;
+  KeptDirectory& slot = directories[DirectoryId{fresh.device, fresh.inode}];
   slot = std::move(fresh);
   return &slot;
-}
-
-// The spelling of the entry in directory `prefix` that matches `component` without
-// regard to case, when there is one.
-std::optional<std::string> findFolded(Directories& directories, const std::string& prefix,
-                                      std::string_view component) {
-  std::string upper = upperName(component);
-  std::string dir = absoluteDirectory(prefix);
-  if (dir.empty()) {
-    KeptDirectory once;
-    if (!readListing(prefix.empty() ? std::string(".") : prefix, &once)) {
-      return std::nullopt;
-    }
-    return chosenSpelling(once, upper);
-  }
-  const KeptDirectory* kept = freshListing(directories, dir);
-  if (kept == nullptr) return std::nullopt;
-  return chosenSpelling(*kept, upper);
 }
 
 // Splits off where the path starts: the host directory of its drive, the root, or
@@ -229,22 +209,168 @@ std::vector<std::string_view> componentsOf(std::string_view path) {
   return components;
 }
 
-void noteChange(Directories& directories, const std::string& hostPath, bool created) {
+// A directory as a lookup in it found it.
+struct DirectoryStamp {
+  std::string path;  // as resolve() built it; "." for the current directory
+  DirectoryId id;
+  timespec mtime = {};
+};
+
+// What the directory part of a DOS path resolved to, and what that relied on.
+struct KeptPrefix {
+  std::string host;  // as resolve() builds it
+  // Every directory a component was looked up in: while none has changed, each lookup
+  // would give the same answer again.
+  std::vector<DirectoryStamp> searched;
+  std::int64_t resolvedAt = 0;  // CLOCK_REALTIME_COARSE, taken before the lookups
+};
+
+// Resolved directory parts are few (the area, the listing's directory); the bound only
+// keeps a program that walks many from growing without end.
+constexpr std::size_t kMaxKeptPrefixes = 256;
+
+// The key of a removed spelling: the directory and the upper-cased name.
+std::string removedKey(DirectoryId id, std::string_view name) {
+  std::string key = std::to_string(id.device) + ":" + std::to_string(id.inode) + "/";
+  key += upperName(name);
+  return key;
+}
+
+// Whether a stamp still describes its directory, so that the lookups made in it would
+// find what they found.
+bool stampHolds(const DirectoryStamp& stamp, std::int64_t resolvedAt) {
+  struct stat now;
+  if (stat(stamp.path.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return false;
+  return idOf(now) == stamp.id && sameTime(now.st_mtim, stamp.mtime) &&
+         settled(stamp.mtime, resolvedAt);
+}
+
+// The lookups of one resolver: directory listings, resolved directory parts and the
+// spellings of removed entries.
+class Lookups {
+ public:
+  // Resolves the directory components `dirs` below `*host` (the base) in place; false
+  // when one of them names nothing, so that nothing below it is looked up.
+  bool resolveDirectory(const std::vector<std::string_view>& dirs, std::string* host);
+  // Looks `component`, the end of `*host` from `dirLength` on, up in the directory
+  // before it and puts the spelling found in its place; false when nothing of that
+  // name exists. `*searched`, when given, receives that directory's stamp, or an empty
+  // path when none could be taken.
+  bool lookUpComponent(std::string* host, std::size_t dirLength, std::string_view component,
+                       DirectoryStamp* searched);
+  void noteChange(const std::string& hostPath, bool created);
+
+ private:
+  const KeptPrefix* keptPrefix(const std::string& key);
+
+  Directories directories_;
+  // Keyed by the base of the path, a NUL, and the directory components as given.
+  std::unordered_map<std::string, KeptPrefix> prefixes_;
+  // The spellings of the entries this layer removed: a file that is removed and made
+  // again under its DOS name (the listing, when it is rebuilt) keeps the spelling it
+  // had on disk.
+  std::unordered_map<std::string, std::string> removedSpellings_;
+};
+
+const KeptPrefix* Lookups::keptPrefix(const std::string& key) {
+  auto kept = prefixes_.find(key);
+  if (kept == prefixes_.end()) return nullptr;
+  for (const DirectoryStamp& stamp : kept->second.searched) {
+    if (!stampHolds(stamp, kept->second.resolvedAt)) {
+      prefixes_.erase(kept);
+      return nullptr;
+    }
+  }
+  return &kept->second;
+}
+
+bool Lookups::resolveDirectory(const std::vector<std::string_view>& dirs,
+                               std::string* host) {
+  if (dirs.empty()) return true;
+  std::string key = *host;
+  key += '\0';
+  for (std::string_view dir : dirs) key.append(dir).append("/");
+  if (const KeptPrefix* kept = keptPrefix(key)) {
+    *host = kept->host;
+    return true;
+  }
+  KeptPrefix fresh;
+  fresh.resolvedAt = clockNanos(CLOCK_REALTIME_COARSE);
+  bool keepable = true;
+  bool lookUp = true;
+  for (std::string_view component : dirs) {
+    if (!host->empty() && host->back() != '/') *host += '/';
+    std::size_t dirLength = host->size();
+    *host += component;
+    if (!lookUp) continue;
+    if (component == "." || component == "..") {
+      keepable = false;
+      continue;
+    }
+    DirectoryStamp stamp;
+    lookUp = lookUpComponent(host, dirLength, component, &stamp);
+    keepable = keepable && !stamp.path.empty();
+    fresh.searched.push_back(std::move(stamp));
+  }
+  if (lookUp && keepable) {
+    if (prefixes_.size() >= kMaxKeptPrefixes) prefixes_.clear();
+    fresh.host = *host;
+    prefixes_[key] = std::move(fresh);
+  }
+  return lookUp;
+}
+
+bool Lookups::lookUpComponent(std::string* host, std::size_t dirLength,
+                              std::string_view component, DirectoryStamp* searched) {
+  if (component == "." || component == "..") return true;
+  std::string dir = directoryPath(std::string_view(*host).substr(0, dirLength));
+  struct stat dirStatus;
+  bool dirFound = false;
+  bool exists = true;
+  // The exact spelling wins whatever else the directory holds, and costs no read.
+  struct stat st;
+  if (lstat(host->c_str(), &st) == 0) {
+    dirFound = searched != nullptr && stat(dir.c_str(), &dirStatus) == 0;
+  } else if (errno != ENOENT) {
+    exists = false;
+  } else {
+    std::string upper = upperName(component);
+    const KeptDirectory* kept = freshListing(directories_, dir, &dirStatus, &dirFound);
+    std::optional<std::string> spelling;
+    if (kept != nullptr) spelling = chosenSpelling(*kept, upper);
+    exists = spelling.has_value();
+    if (!spelling && dirFound) {
+      auto removed = removedSpellings_.find(removedKey(idOf(dirStatus), upper));
+      if (removed != removedSpellings_.end()) spelling = removed->second;
+    }
+    if (spelling) host->replace(dirLength, std::string::npos, *spelling);
+  }
+  if (searched != nullptr) {
+    *searched = dirFound ? DirectoryStamp{dir, idOf(dirStatus), dirStatus.st_mtim}
+                         : DirectoryStamp{};
+  }
+  return exists;
+}
+
+void Lookups::noteChange(const std::string& hostPath, bool created) {
   std::size_t slash = hostPath.rfind('/');
   std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string name = hostPath.substr(nameStart);
   if (name.empty() || name == "." || name == "..") return;
-  auto kept = directories.find(absoluteDirectory(hostPath.substr(0, nameStart)));
-  if (kept == directories.end()) return;
+  struct stat now;
+  std::string dirPath = directoryPath(std::string_view(hostPath).substr(0, nameStart));
+  if (stat(dirPath.c_str(), &now) != 0) return;
+  std::string key = removedKey(idOf(now), name);
+  if (created) {
+    removedSpellings_.erase(key);
+  } else {
+    removedSpellings_[key] = name;
+  }
+  auto kept = directories_.find(idOf(now));
+  if (kept == directories_.end()) return;
   KeptDirectory& dir = kept->second;
   bool changed = created ? addSpelling(dir, name) : removeSpelling(dir, name);
   if (!changed) return;
-  struct stat now;
-  if (stat(kept->first.c_str(), &now) != 0 || now.st_dev != dir.device ||
-      now.st_ino != dir.inode) {
-    directories.erase(kept);
-    return;
-  }
   dir.mtime = now.st_mtim;
   if (dir.confirmBy == 0) {
     dir.confirmBy = clockNanos(CLOCK_MONOTONIC_COARSE) + kConfirmOwnChangesNanos;
@@ -254,30 +380,8 @@ void noteChange(Directories& directories, const std::string& hostPath, bool crea
 }  // namespace
 
 struct DosPathResolver::Cache {
-  // Keyed by the directory's absolute host path.
-  Directories directories;
-  // The spellings of the entries this layer removed, keyed by the absolute directory
-  // and the upper-cased name: a file that is removed and made again under its DOS name
-  // (the listing, when it is rebuilt) keeps the spelling it had on disk.
-  std::unordered_map<std::string, std::string> removedSpellings;
+  Lookups lookups;
 };
-
-namespace {
-
-// The key of removedSpellings for an entry of directory `prefix`, or "" when the
-// directory cannot be made absolute.
-std::string removedKey(std::string_view prefix, std::string_view name) {
-  std::string dir = absoluteDirectory(prefix);
-  return dir.empty() ? dir : dir + "/" + upperName(name);
-}
-
-std::string removedKeyOf(const std::string& hostPath) {
-  std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return removedKey("", hostPath);
-  return removedKey(hostPath.substr(0, slash + 1), hostPath.substr(slash + 1));
-}
-
-}  // namespace
 
 DosPathResolver::DosPathResolver()
     : DosPathResolver([](const char* name) -> const char* { return std::getenv(name); }) {
@@ -293,44 +397,27 @@ Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath)
   std::string_view rest;
   Status s = findBase(dosPath, environment_, &host, &rest);
   if (!s.ok()) return s;
-  // Once a component names nothing, nothing below it exists either.
-  bool lookUp = true;
-  for (std::string_view component : componentsOf(rest)) {
+  std::vector<std::string_view> components = componentsOf(rest);
+  if (!components.empty()) {
+    std::string_view leaf = components.back();
+    components.pop_back();
+    // Once a component names nothing, nothing below it exists either.
+    bool lookUp = cache_->lookups.resolveDirectory(components, &host);
     if (!host.empty() && host.back() != '/') host += '/';
     std::size_t dirLength = host.size();
-    host += component;
-    if (!lookUp || component == "." || component == "..") continue;
-    // The exact spelling wins whatever else the directory holds, and costs no read.
-    struct stat st;
-    if (lstat(host.c_str(), &st) == 0) continue;
-    if (errno != ENOENT) {
-      lookUp = false;
-      continue;
-    }
-    std::optional<std::string> spelling =
-        findFolded(cache_->directories, host.substr(0, dirLength), component);
-    if (!spelling) {
-      auto removed = cache_->removedSpellings.find(
-          removedKey(host.substr(0, dirLength), component));
-      if (removed != cache_->removedSpellings.end()) spelling = removed->second;
-      lookUp = false;
-    }
-    if (spelling) host.replace(dirLength, std::string::npos, *spelling);
+    host += leaf;
+    if (lookUp) cache_->lookups.lookUpComponent(&host, dirLength, leaf, nullptr);
   }
   *hostPath = host.empty() ? std::string(".") : std::move(host);
   return Status::Ok();
 }
 
 void DosPathResolver::noteCreated(const std::string& hostPath) {
-  noteChange(cache_->directories, hostPath, true);
-  cache_->removedSpellings.erase(removedKeyOf(hostPath));
+  cache_->lookups.noteChange(hostPath, true);
 }
 
 void DosPathResolver::noteRemoved(const std::string& hostPath) {
-  noteChange(cache_->directories, hostPath, false);
-  std::string key = removedKeyOf(hostPath);
-  std::size_t slash = hostPath.rfind('/');
-  if (!key.empty()) cache_->removedSpellings[key] = hostPath.substr(slash + 1);
+  cache_->lookups.noteChange(hostPath, false);
 }
 
 }  // namespace korvane

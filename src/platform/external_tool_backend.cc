@@ -79,6 +79,22 @@ bool printableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 32 && c < 127; });
 }
 
+// Reads what the tool wrote, at most kMaxListingBytes of it.
+Status readListing(int fd, const std::string& path, std::string* text) {
+  constexpr std::size_t kStep = 64 << 10;
+  for (;;) {
+    std::size_t had = text->size();
+    std::size_t room = std::min(kStep, kMaxListingBytes - had);
+    if (room == 0) return Status::Ok();
+    text->resize(had + room);
+    ssize_t n = ::pread(fd, text->data() + had, room, static_cast<off_t>(had));
+    text->resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return systemFailure("reading", path);
+    if (n == 0) return Status::Ok();
+  }
+}
+
 struct Pick {
   MemberRequest* request;
   std::string argument;  // how the tool is told of the member
@@ -168,6 +184,10 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
 }
 
 Status ToolSession::list(std::vector<ListedMember>* members) {
+  if (form_.readMembers != nullptr && form_.readMembers(archive_, members).ok()) {
+    return Status::Ok();
+  }
+  members->clear();  // a reader that gave up may have read part of the list
   UniqueFd listing(::openat(scratch_.fd(), "listing",
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!listing.valid()) return systemFailure("creating", scratch_.path() + "/listing");
@@ -175,10 +195,9 @@ Status ToolSession::list(std::vector<ListedMember>* members) {
       form_.listProgram.empty() ? form_.program : form_.listProgram;
   Status s = run(program, form_.listArguments, {}, listing.get());
   if (!s.ok()) return s;
-  std::string text(kMaxListingBytes, '\0');
-  ssize_t n = ::pread(listing.get(), text.data(), text.size(), 0);
-  if (n < 0) return systemFailure("reading", scratch_.path() + "/listing");
-  text.resize(static_cast<std::size_t>(n));
+  std::string text;
+  s = readListing(listing.get(), scratch_.path() + "/listing", &text);
+  if (!s.ok()) return s;
   *members = parseListing(form_.listing, text);
   return Status::Ok();
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/extraction_backend.h"
 #include "platform/tool_listing.h"
@@ -27,6 +28,11 @@ enum class MemberAddress {
                          // matches the wanted name itself (ARC holds no folders)
 };
 
+// A reader inside the process that lists the members as the tool would number
+// them; a failure (a damaged or unusual archive) leaves the listing to the tool.
+using MemberLister = Status (*)(const ArchiveFile& archive,
+                                std::vector<ListedMember>* members);
+
 // One outside archiver. In the argument forms "{archive}" stands for the archive and
 // "{members}" for the chosen members, one argument each.
 struct ToolForm {
@@ -38,6 +44,7 @@ struct ToolForm {
   MemberAddress address;
   bool takesStoredName;  // may use a member's stored name that an earlier extractor read
   int highestSuccess;    // exit statuses from 0 to this one mean success
+  MemberLister readMembers = nullptr;  // spares the tool's listing when it succeeds
 };
 
 // The host path of an installed program, or "" when it is not installed.

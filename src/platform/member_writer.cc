@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
 constexpr int kCreateAttempts = 100;
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 // The one place this unit turns errno into a Status.
 Status systemFailure(std::string_view operation, const std::string& path,
@@ -61,46 +62,55 @@ MemberWriter::~MemberWriter() { discard(); }
 
 Status MemberWriter::begin() {
   discard();
+  // A name nobody holds is taken at once: O_EXCL refuses whatever stands there, a link
+  // included, and then the file is made beside it.
+  file_.reset(::openat(target_.fd(), name_.c_str(), kCreateFlags, 0666));
+  if (file_.valid()) {
+    fileName_ = name_;
+    return Status::Ok();
+  }
+  if (errno != EEXIST) return systemFailure("creating", target_.path(), name_);
+  std::string temporaryName;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    temporaryName_ = temporaryNameFor(name_);
-    file_.reset(::openat(target_.fd(), temporaryName_.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file_.valid()) return Status::Ok();
+    temporaryName = temporaryNameFor(name_);
+    file_.reset(::openat(target_.fd(), temporaryName.c_str(), kCreateFlags, 0666));
+    if (file_.valid()) {
+      fileName_ = temporaryName;
+      return Status::Ok();
+    }
     if (errno != EEXIST) break;
   }
-  Status failed = systemFailure("creating", target_.path(), temporaryName_);
-  temporaryName_.clear();
-  return failed;
+  return systemFailure("creating", target_.path(), temporaryName);
 }
 
 Status MemberWriter::append(const char* data, std::size_t size) {
   if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
   std::size_t kept = std::min(size, kMaxMemberBytes - written_);
   written_ += kept;
-  return writeAll(file_.get(), data, kept, target_.path(), temporaryName_);
+  return writeAll(file_.get(), data, kept, target_.path(), fileName_);
 }
 
 Status MemberWriter::commit() {
   if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
   if (::close(file_.release()) != 0) {
-    Status failed = systemFailure("writing", target_.path(), temporaryName_);
+    Status failed = systemFailure("writing", target_.path(), fileName_);
     discard();
     return failed;
   }
-  if (::renameat(target_.fd(), temporaryName_.c_str(), target_.fd(), name_.c_str()) !=
-      0) {
+  if (fileName_ != name_ && ::renameat(target_.fd(), fileName_.c_str(), target_.fd(),
+                                       name_.c_str()) != 0) {
     Status failed = systemFailure("renaming to", target_.path(), name_);
     discard();
     return failed;
   }
-  temporaryName_.clear();
+  fileName_.clear();
   return Status::Ok();
 }
 
 void MemberWriter::discard() {
   file_.reset();
-  if (!temporaryName_.empty()) ::unlinkat(target_.fd(), temporaryName_.c_str(), 0);
-  temporaryName_.clear();
+  if (!fileName_.empty()) ::unlinkat(target_.fd(), fileName_.c_str(), 0);
+  fileName_.clear();
   written_ = 0;
 }
 

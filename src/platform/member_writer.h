@@ -1,8 +1,9 @@
 // TargetDirectory holds open the directory that extracted members go to, so that every
 // file is made relative to it and nothing lands anywhere else. MemberWriter writes one
-// member there: into a new file beside the final name, at most kMaxMemberBytes of it,
-// renamed over the final name on commit; a writer that is not committed removes its
-// file. Failures name the file and the system's reason.
+// member there, at most kMaxMemberBytes of it: straight under the final name when
+// nothing has that name, else into a new file beside it that is renamed over it on
+// commit; a writer that is not committed removes its file. Failures name the file and
+// the system's reason.
 #ifndef KORVANE_PLATFORM_MEMBER_WRITER_H_
 #define KORVANE_PLATFORM_MEMBER_WRITER_H_
 
@@ -37,14 +38,14 @@ class MemberWriter {
   MemberWriter(const MemberWriter&) = delete;
   MemberWriter& operator=(const MemberWriter&) = delete;
 
-  // Creates the new file beside the final name; a link planted under any name is
-  // never followed.
+  // Creates the file: the final name itself when it is free, else a new file beside
+  // it. A link planted under any name is never followed.
   Status begin();
   // Appends what still fits below kMaxMemberBytes and drops the rest.
   Status append(const char* data, std::size_t size);
   // True once kMaxMemberBytes are written: the caller may stop decoding.
   bool full() const { return written_ >= kMaxMemberBytes; }
-  // Renames the file over the final name.
+  // Closes the file and, when it was made beside the final name, renames it over it.
   Status commit();
   // Removes the file; the final name is left as it was.
   void discard();
@@ -52,7 +53,9 @@ class MemberWriter {
  private:
   TargetDirectory& target_;
   std::string name_;
-  std::string temporaryName_;
+  // The name of the file being written: name_ itself or a temporary one; empty when
+  // none is made.
+  std::string fileName_;
   UniqueFd file_;
   std::size_t written_ = 0;
 };

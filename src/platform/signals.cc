@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/terminal_mode.h"
+#include "platform/tool_process.h"
 
 namespace korvane {
 
@@ -47,6 +48,8 @@ std::string absolutePath(std::string path) {
 }
 
 void onInterrupt(int sig) {
+  // An archiver still at work would go on writing after the program is gone.
+  killRunningTool();
   int count = gScratchCount.load(std::memory_order_acquire);
   for (int i = 0; i < count; ++i) unlink(gScratchPaths[i]);
   restoreTerminal();

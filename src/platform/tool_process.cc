@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +21,6 @@ namespace korvane {
 
 namespace {
 
-constexpr int kExecFailed = 127;
 constexpr std::chrono::milliseconds kLongestPollStep{16};
 
 // The one place this unit turns errno into a Status.
@@ -48,47 +48,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Everything the child needs, made before fork: after it the child makes only
-// async-signal-safe calls.
-struct ChildPlan {
-  const char* program;
-  char* const* argv;
-  char* const* envp;
-  const char* workDirectory;
-  int devNull;
-  int standardOutput;
-  int execErrorPipe;
-  pid_t parent;
-  struct rlimit fileSize;
-};
-
-[[noreturn]] void runChild(const ChildPlan& plan) {
-  ::setsid();  // a new session: no controlling terminal, so no prompt can reach a user
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != plan.parent) ::_exit(kExecFailed);
-  ::dup2(plan.devNull, 0);
-  ::dup2(plan.standardOutput >= 0 ? plan.standardOutput : plan.devNull, 1);
-  ::dup2(plan.devNull, 2);
-  ::dup2(plan.execErrorPipe, 3);
-  struct sigaction standard = {};
-  standard.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::setrlimit(RLIMIT_FSIZE, &plan.fileSize);
-  ::close_range(4, ~0U, 0);
-  ::fcntl(3, F_SETFD, FD_CLOEXEC);
-  int err = ::chdir(plan.workDirectory) == 0 ? 0 : errno;
-  if (err == 0) {
-    ::execve(plan.program, plan.argv, plan.envp);
-    err = errno;
-  }
-  ssize_t ignored = ::write(3, &err, sizeof err);
-  (void)ignored;
-  ::_exit(kExecFailed);
-}
-
 // Waits until the child has ended (it stays a zombie, so its process group id cannot
 // be reused) or the deadline passes; true when it ended.
 bool awaitExit(pid_t pid, std::chrono::milliseconds timeLimit) {
@@ -114,27 +73,97 @@ bool awaitExit(pid_t pid, std::chrono::milliseconds timeLimit) {
   }
 }
 
-struct rlimit fileSizeLimit() {
-  struct rlimit limit = {};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  auto lower = [](rlim_t current) {
-    rlim_t cap = static_cast<rlim_t>(kToolFileSizeLimit);
-    return current == RLIM_INFINITY || current > cap ? cap : current;
-  };
-  return {lower(limit.rlim_cur), lower(limit.rlim_max)};
+// The pid, and so the process group, of the tool running now; 0 when none.
+std::atomic<pid_t> gRunningTool{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+rlim_t lowered(rlim_t current) {
+  rlim_t cap = static_cast<rlim_t>(kToolFileSizeLimit);
+  return current == RLIM_INFINITY || current > cap ? cap : current;
+}
+
+// A spinning tool whose caller died without killing it stops at this CPU time: it
+// cannot be told of its parent's death (a spawned child runs nothing before exec).
+struct rlimit cpuLimit(std::chrono::milliseconds timeLimit) {
+  auto seconds = std::chrono::ceil<std::chrono::seconds>(timeLimit).count();
+  rlim_t soft = static_cast<rlim_t>(std::max<long long>(1, 2 * seconds));
+  return {soft, soft + 1};
+}
+
+// posix_spawn's attributes and file actions for one tool: a new session, standard
+// input and error on /dev/null, no other descriptor, the work directory, every
+// signal unblocked and at its default action.
+class SpawnPlan {
+ public:
+  SpawnPlan() {
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnPlan() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnPlan(const SpawnPlan&) = delete;
+  SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+  // 0, or the error number of the step that failed.
+  int prepare(const ToolInvocation& invocation, int devNull) {
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    int output = invocation.standardOutput >= 0 ? invocation.standardOutput : devNull;
+    int err = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID |
+                                                           POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETSIGDEF);
+    if (err == 0) err = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (err == 0) err = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 0);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, output, 1);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 2);
+    if (err == 0) err = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    if (err == 0) {
+      err = ::posix_spawn_file_actions_addchdir_np(&actions_,
+                                                   invocation.workDirectory.c_str());
+    }
+    return err;
+  }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+// Starts the tool with the file size cap in force from its first instruction: the
+// soft limit passes through the spawn, so this process carries it for that moment
+// (it writes nothing meanwhile) and the tool's hard limit follows right after.
+int spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
+                char* const* argv, char* const* envp, pid_t* pid) {
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  struct rlimit during = {lowered(own.rlim_cur), own.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &during);
+  int err = ::posix_spawn(pid, invocation.program.c_str(), plan.actions(),
+                          plan.attributes(), argv, envp);
+  ::setrlimit(RLIMIT_FSIZE, &own);
+  if (err != 0) return err;
+  gRunningTool.store(*pid);
+  struct rlimit tool = {lowered(own.rlim_cur), lowered(own.rlim_max)};
+  ::prlimit(*pid, RLIMIT_FSIZE, &tool, nullptr);
+  return 0;
 }
 
 Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
-                int execErrorPipe, std::chrono::milliseconds timeLimit, int* exitStatus) {
+                std::chrono::milliseconds timeLimit, int* exitStatus) {
   // The whole group goes: what the tool left running, or the tool itself when late.
   ::kill(-pid, SIGKILL);
   if (!ended) ::kill(pid, SIGKILL);
+  // Until reaped, the tool's pid cannot be taken by another process.
+  gRunningTool.store(0);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  int execError = 0;
-  if (::read(execErrorPipe, &execError, sizeof execError) == sizeof execError) {
-    return systemFailure("starting", invocation.program, execError);
   }
   if (!ended) {
     return Status::Failure(invocation.program + " was stopped after " +
@@ -147,7 +176,6 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   *exitStatus = WEXITSTATUS(status);
   return Status::Ok();
 }
-
 }  // namespace
 
 PrivateDirectory::~PrivateDirectory() { remove(); }
@@ -209,26 +237,20 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   std::vector<char*> envp = pointersTo(envStrings);
   UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!devNull.valid()) return systemFailure("opening", "/dev/null");
-  int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-    return systemFailure("starting", invocation.program);
-  UniqueFd execErrorRead(pipeEnds[0]);
-  UniqueFd execErrorWrite(pipeEnds[1]);
-  ChildPlan plan = {invocation.program.c_str(),
-                    argv.data(),
-                    envp.data(),
-                    invocation.workDirectory.c_str(),
-                    devNull.get(),
-                    invocation.standardOutput,
-                    execErrorWrite.get(),
-                    ::getpid(),
-                    fileSizeLimit()};
-  pid_t pid = ::fork();
-  if (pid < 0) return systemFailure("starting", invocation.program);
-  if (pid == 0) runChild(plan);
-  execErrorWrite.reset();
+  SpawnPlan plan;
+  int err = plan.prepare(invocation, devNull.get());
+  pid_t pid = 0;
+  if (err == 0) err = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
+  if (err != 0) return systemFailure("starting", invocation.program, err);
+  struct rlimit cpu = cpuLimit(timeLimit);
+  ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   bool ended = awaitExit(pid, timeLimit);
-  return reapTool(invocation, pid, ended, execErrorRead.get(), timeLimit, exitStatus);
+  return reapTool(invocation, pid, ended, timeLimit, exitStatus);
+}
+
+void killRunningTool() {
+  pid_t pid = gRunningTool.load();
+  if (pid > 0) ::kill(-pid, SIGKILL);
 }
 
 }  // namespace korvane

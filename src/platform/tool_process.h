@@ -55,8 +55,16 @@ inline constexpr long long kToolFileSizeLimit = 64LL << 20;
 // it exited by itself; a failure when it could not start, was killed at the limit or
 // died of a signal. Standard error is discarded; its environment holds only PATH,
 // HOME, TMPDIR and LC_ALL=C, so that no option variable (UNZIP, ARJ_SW) reaches it.
+// The tool starts with no descriptor beyond 0-2, every signal unblocked and at its
+// default action, and its CPU time capped at twice `timeLimit`, so that one left
+// behind by a caller that died still ends. For a single-threaded caller: the file
+// size cap passes to the tool through this process's own limit during the start.
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
                int* exitStatus);
+
+// Kills the process group of the tool that runTool is waiting for, if any. Safe in a
+// signal handler, for exit paths that end the process while a tool runs.
+void killRunningTool();
 
 }  // namespace korvane
 

@@ -116,10 +116,16 @@ const Case kCases[] = {
     {"A\r\032\n", {"A"}, false},  // the LF behind the Ctrl-Z is never seen
     {"\tA\x81\xff\x7f\r\n", {"\tA\x81\xff\x7f"}, false},
     {"FOO.ZIP   1\r\nBAR.ARJ   2", {"FOO.ZIP   1", "BAR.ARJ   2"}, true},
+    // Runs of text between the bytes that mean something, and other control bytes,
+    // which are text.
+    {bytes("ABC\0DEF\nGHI\rJKL\r\n", 17), {"ABCDEF\nGHI", "JKL"}, false},
+    {"A\x01\x09\x0c\x19\x1b\x1f" "B\r\n", {"A\x01\x09\x0c\x19\x1b\x1f" "B"}, false},
+    {"Text of a line\n\rstill the line\032behind", {"Text of a line\n\rstill the line"},
+     true},
 };
 
 TEST(TextReaderTest, SplitsLinesInChunksOfEverySize) {
-  const std::size_t chunks[] = {1, 2, 3, kAll};
+  const std::size_t chunks[] = {1, 2, 3, 5, kAll};
   for (const Case& c : kCases) {
     for (std::size_t chunk : chunks) {
       StringSource source(c.input, chunk);

@@ -193,6 +193,43 @@ TEST_F(DosPathResolverTest, NoticesFilesCreatedBehindItsBack) {
   }
 }
 
+// A directory on the way to a file that another program makes, removes or replaces
+// is found as it is now, even when the time of the directory above does not move on.
+TEST_F(DosPathResolverTest, NoticesDirectoriesChangedBehindItsBack) {
+  struct Case {
+    const char* what;
+    bool setTime;  // give the directory above `time` before the read and after each change
+    timespec time;
+  } cases[] = {
+      {"the time moves on", false, {}},
+      {"the time is not older than the read", true,
+       timespec{std::time(nullptr) + 1, 500000000}},
+      {"a whole second that has just begun", true, timespec{std::time(nullptr), 0}},
+  };
+  DosPathResolver resolver(environment());
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = "tree" + std::to_string(n++);
+    std::string dosPath = "C:\\" + dir + "\\SUB\\F.TXT";
+    auto change = [&](const char* remove, const char* make) {
+      if (*remove != '\0') std::filesystem::remove_all(root_ + "/" + dir + "/" + remove);
+      makeDir(dir + "/" + make);
+      makeFile(dir + "/" + make + "/f.txt");
+      if (c.setTime) setTime(dir, c.time);
+    };
+    change("", "sub");
+    EXPECT_EQ(resolved(resolver, dosPath), root_ + "/" + dir + "/sub/f.txt") << c.what;
+    change("", "SUB");  // the exact spelling wins once it is there
+    EXPECT_EQ(resolved(resolver, dosPath), root_ + "/" + dir + "/SUB/f.txt") << c.what;
+    change("SUB", "Sub");
+    EXPECT_EQ(resolved(resolver, dosPath), root_ + "/" + dir + "/Sub/f.txt") << c.what;
+    change("sub", "sub");  // made again: another directory under the same name
+    EXPECT_EQ(resolved(resolver, dosPath), root_ + "/" + dir + "/Sub/f.txt") << c.what;
+    change("Sub", "sUB");
+    EXPECT_EQ(resolved(resolver, dosPath), root_ + "/" + dir + "/sUB/f.txt") << c.what;
+  }
+}
+
 // What was read is kept while the directory's time is old and unchanged, and the
 // layer's own changes keep it true.
 TEST_F(DosPathResolverTest, KeepsWhatItReadAndLearnsOwnChanges) {
@@ -222,18 +259,19 @@ TEST_F(DosPathResolverTest, KeepsWhatItReadAndLearnsOwnChanges) {
 
 // The program never changes directory, but the same relative path must not be
 // answered from another directory's listing.
-TEST_F(DosPathResolverTest, KeepsListingsByAbsoluteDirectory) {
-  makeDir("one");
-  makeDir("two");
+TEST_F(DosPathResolverTest, KeepsListingsPerDirectoryNotPerPath) {
+  makeDir("one/Sub");
+  makeDir("two/sub");
   makeFile("one/foo.txt");
   makeFile("two/Foo.txt");
-  setTime("one", kLongAgo);
-  setTime("two", kLongAgo);
+  for (const char* dir : {"one/Sub", "two/sub", "one", "two"}) setTime(dir, kLongAgo);
   DosPathResolver resolver(environment());
   std::filesystem::current_path(root_ + "/one");
   EXPECT_EQ(resolved(resolver, "FOO.TXT"), "foo.txt");
+  EXPECT_EQ(resolved(resolver, "SUB\\FOO.TXT"), "Sub/FOO.TXT");
   std::filesystem::current_path(root_ + "/two");
   EXPECT_EQ(resolved(resolver, "FOO.TXT"), "Foo.txt");
+  EXPECT_EQ(resolved(resolver, "SUB\\FOO.TXT"), "sub/FOO.TXT");
   resolver.noteCreated("new.txt");  // a note for the current directory, not "one"
   std::filesystem::current_path(root_ + "/one");
   EXPECT_EQ(resolved(resolver, "NEW.TXT"), "NEW.TXT");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,14 +28,14 @@ class ExternalToolTest : public ::testing::Test {
 
   std::vector<MemberRequest> extract(std::string_view program,
                                      const std::string& archivePath,
-                                     std::vector<MemberRequest> requests) {
+                                     std::vector<MemberRequest> requests,
+                                     ToolLocator locate = environmentToolLocator()) {
     const ToolForm* form = toolFormFor(program);
     EXPECT_NE(nullptr, form) << program;
     UniqueFd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     ::fstat(fd.get(), &status);
     ArchiveFile archive{fd.get(), archivePath, status.st_size};
-    ToolLocator locate = environmentToolLocator();
     ExternalToolBackend backend(*form, locate, std::chrono::seconds(20));
     backend.extract(archive, requests, target_);
     return requests;
@@ -97,6 +98,41 @@ TEST_F(ExternalToolTest, AnEncryptedArchiveYieldsNothingAndNothingWaits) {
         << program;
     EXPECT_NE(RequestState::kWritten, r[0].state) << program;
     EXPECT_EQ("", written()) << program;
+  }
+}
+
+// arj runs once, to extract, when the headers can be read inside; an archive they
+// cannot be read from (here one behind a stub) is listed by arj as before. Either way
+// the member at the top wins over one in a folder and over a folder of that name.
+TEST_F(ExternalToolTest, ArjIsListedInsideUnlessItsLayoutIsUnusual) {
+  std::string realArj = environmentToolLocator()("arj");
+  ASSERT_FALSE(realArj.empty());
+  std::filesystem::create_directories(source_ + "/DOCS/desc.sdi");
+  writeFile(source_ + "/DOCS/file_id.diz", "in a folder\r\n");
+  writeFile(source_ + "/FILE_ID.DIZ", "at the top\r\n");
+  std::string plain = work_.file("T.ARJ");
+  ASSERT_TRUE(runIn(source_, "arj", {"a", "-y", "-r", "-a1", plain, "*"}));
+  std::string stubbed = work_.file("S.ARJ");
+  writeFile(stubbed, "MZ stub " + readFile(plain));
+  std::string tools = work_.folder("tools");
+  std::string calls = work_.file("calls");
+  writeScript(tools + "/arj",
+              "echo \"$1\" >> " + calls + "\nexec " + realArj + " \"$@\"\n");
+  const char* path = std::getenv("PATH");
+  ToolLocator locate = searchPathLocator(tools + ":" + (path != nullptr ? path : ""));
+  const struct {
+    std::string archive;
+    const char* calls;
+  } cases[] = {{plain, "e\n"}, {stubbed, "v\ne\n"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(calls);
+    std::filesystem::remove(target_.path() + "/FILE_ID.DIZ");
+    std::vector<MemberRequest> r =
+        extract("arj", c.archive, wanted({"file_id.diz", "DESC.SDI"}), locate);
+    EXPECT_EQ("at the top\r\n", readFile(target_.path() + "/file_id.diz")) << c.archive;
+    EXPECT_EQ(RequestState::kWritten, r[0].state) << c.archive;
+    EXPECT_EQ(RequestState::kSettled, r[1].state) << c.archive;  // only a folder
+    EXPECT_EQ(c.calls, readFile(calls)) << c.archive;
   }
 }
 

@@ -86,5 +86,35 @@ TEST_F(MemberWriterTest, AnUncommittedOrFailedWriteLeavesNothing) {
   EXPECT_EQ("", contentsOf(folder_.path()));
 }
 
+// A file already under the name is replaced only by a whole member: a write that
+// fails or is never committed leaves it as it was and nothing beside it.
+TEST_F(MemberWriterTest, AnExistingFileIsReplacedWholeOrKept) {
+  writeFile(folder_.file("FILE_ID.DIZ"), "old");
+  {
+    MemberWriter writer(target_, "FILE_ID.DIZ");
+    ASSERT_TRUE(writer.begin().ok());
+    ASSERT_TRUE(writer.append("half", 4).ok());
+    EXPECT_EQ("old", readFile(folder_.file("FILE_ID.DIZ")));
+  }
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder_.path()));
+  EXPECT_EQ("old", readFile(folder_.file("FILE_ID.DIZ")));
+
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = {100, saved.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  Status s = write("FILE_ID.DIZ", std::string(1000, 'y'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder_.path()));
+  EXPECT_EQ("old", readFile(folder_.file("FILE_ID.DIZ")));
+
+  ASSERT_TRUE(write("FILE_ID.DIZ", "new").ok());
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder_.path()));
+  EXPECT_EQ("new", readFile(folder_.file("FILE_ID.DIZ")));
+}
+
 }  // namespace
 }  // namespace korvane

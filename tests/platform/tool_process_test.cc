@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -70,6 +72,63 @@ TEST_F(RunToolTest, AProgramThatCannotStartIsAFailure) {
                      milliseconds(5000), &status);
   EXPECT_FALSE(s.ok());
   EXPECT_NE(std::string::npos, s.message().find("missing")) << s.message();
+}
+
+// The tool starts clean whatever state this process is in: no signal blocked or
+// ignored, no descriptor of ours open, the file size capped for good.
+TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
+  UniqueFd inherited(::open("/dev/null", O_RDONLY));  // not close-on-exec
+  ASSERT_TRUE(inherited.valid());
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR2, &ignore, &previous);
+  sigset_t blocked;
+  sigset_t before;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  int status = -1;
+  std::string output;
+  std::string fd = std::to_string(inherited.get());
+  Status s =
+      run("sed -n 's/^Sig\\(Blk\\|Ign\\):\t//p' /proc/$$/status;"
+          "test -e /proc/$$/fd/" +
+              fd +
+              " && echo open || echo closed;"
+              "ulimit -S -f; ulimit -H -f",
+          &status, &output);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGUSR2, &previous, nullptr);
+  ASSERT_TRUE(s.ok()) << s.message();
+  std::istringstream lines(output);
+  unsigned long long blockedMask = 1;
+  unsigned long long ignoredMask = 1;
+  std::string descriptor;
+  std::string softBlocks;
+  std::string hardBlocks;
+  lines >> std::hex >> blockedMask >> ignoredMask >> descriptor >> softBlocks >>
+      hardBlocks;
+  // The C library's own signals (32 and up) aside, which it sets up in every program.
+  constexpr unsigned long long kStandardSignals = 0x7fffffff;
+  EXPECT_EQ(0u, blockedMask & kStandardSignals) << output;
+  EXPECT_EQ(0u, ignoredMask & kStandardSignals) << output;
+  EXPECT_EQ("closed", descriptor) << output;
+  std::string blocks = std::to_string(kToolFileSizeLimit / 512);
+  EXPECT_EQ(blocks, softBlocks) << output;
+  EXPECT_EQ(blocks, hardBlocks) << output;
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  EXPECT_EQ(RLIM_INFINITY, own.rlim_cur);  // ours is back as it was
+}
+
+TEST_F(RunToolTest, AWorkDirectoryThatIsMissingIsAFailure) {
+  int status = -1;
+  Status s =
+      runTool({"/bin/sh", {"-c", "exit 0"}, folder_.file("missing"), folder_.path()},
+              milliseconds(5000), &status);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("/bin/sh")) << s.message();
 }
 
 bool gone(pid_t pid) {

@@ -1,0 +1,28 @@
+// Lists the members of an ARJ archive inside the process by walking its headers: the
+// main header, then one local header per member, each checked against its CRC-32 and
+// every length against the file size. It numbers the members from 1 in archive order,
+// as `arj v` does, so that `arj e -#` can be asked for one. An archive that is damaged
+// or laid out in a way this reader leaves to arj (a self-extracting stub, volumes,
+// chapters) is a failure, and its listing is left to arj.
+#ifndef KORVANE_PLATFORM_ARJ_HEADER_READER_H_
+#define KORVANE_PLATFORM_ARJ_HEADER_READER_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/extraction_backend.h"
+#include "platform/status.h"
+#include "platform/tool_listing.h"
+
+namespace korvane {
+
+// The CRC-32 of ARJ headers (the one of ZIP and PNG). Pass the previous value to go on.
+std::uint32_t arjCrc32(std::span<const unsigned char> data, std::uint32_t crc = 0);
+
+// Fills `members` in archive order; on failure `members` may hold part of the list.
+Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members);
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_ARJ_HEADER_READER_H_
