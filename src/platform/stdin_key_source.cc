@@ -84,6 +84,8 @@ int StdinKeySource::pollKey() {
   if (ended_) return 0;
   if (quiet_ && clock_() - quietSince_ < kQuietNanoseconds) return 0;
   if (!look()) {
+    // At the end of the input no key will come again: no quiet time to keep.
+    if (ended_) return 0;
     quiet_ = true;
     quietSince_ = clock_();
     return 0;
