@@ -92,7 +92,9 @@ TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
   std::string output;
   std::string fd = std::to_string(inherited.get());
   Status s =
-      run("sed -n 's/^Sig\\(Blk\\|Ign\\):\t//p' /proc/$$/status;"
+      // sed reads its own status: the shell blocks signals for a moment around each
+      // fork, so its own status would show that instead of what it was started with.
+      run("sed -n 's/^Sig\\(Blk\\|Ign\\):\t//p' /proc/self/status;"
           "test -e /proc/$$/fd/" +
               fd +
               " && echo open || echo closed;"
