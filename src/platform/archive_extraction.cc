@@ -204,11 +204,16 @@ ChainedArchiveExtractor::ChainedArchiveExtractor(ToolLocator locate,
       }),
       toolTimeLimit_(toolTimeLimit) {}
 
-void ChainedArchiveExtractor::extract(std::string_view archiverCommand,
-                                      const std::string& archiveHostPath,
-                                      const std::vector<std::string>& memberNames,
-                                      const std::string& targetHostDir) {
-  extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir);
+std::vector<std::string> ChainedArchiveExtractor::extract(
+    std::string_view archiverCommand, const std::string& archiveHostPath,
+    const std::vector<std::string>& memberNames, const std::string& targetHostDir) {
+  std::vector<std::string> written;
+  for (const MemberRequest& request :
+       extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir)
+           .requests) {
+    if (request.state == RequestState::kWritten) written.push_back(request.wantedName);
+  }
+  return written;
 }
 
 ExtractionRecord ChainedArchiveExtractor::extractRecorded(

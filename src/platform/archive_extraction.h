@@ -71,7 +71,8 @@ class ChainedArchiveExtractor : public ArchiveExtractor {
   ChainedArchiveExtractor(const ChainedArchiveExtractor&) = delete;
   ChainedArchiveExtractor& operator=(const ChainedArchiveExtractor&) = delete;
 
-  void extract(std::string_view archiverCommand, const std::string& archiveHostPath,
+  std::vector<std::string> extract(std::string_view archiverCommand,
+                                   const std::string& archiveHostPath,
                const std::vector<std::string>& memberNames,
                const std::string& targetHostDir) override;
 

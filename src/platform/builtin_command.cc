@@ -79,9 +79,20 @@ void CommandContext::writeLine(std::string_view line) {
 }
 
 bool CommandContext::resolve(std::string_view dosPath, std::string* hostPath) {
-  if (resolver_.resolve(dosPath, hostPath).ok()) return true;
+  if (lookUp(dosPath, hostPath)) return true;
   writeLine(kInvalidDrive);
   return false;
+}
+
+bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
+  if (!lastHostPath_.empty() && dosPath == lastDosPath_) {
+    *hostPath = lastHostPath_;
+    return true;
+  }
+  if (!resolver_.resolve(dosPath, hostPath).ok()) return false;
+  lastDosPath_ = dosPath;
+  lastHostPath_ = *hostPath;
+  return true;
 }
 
 std::string dosUpper(std::string_view text) {

@@ -46,6 +46,9 @@ class CommandContext {
 
   // The host path of `dosPath`; on an unmapped drive, false with the DOS message.
   bool resolve(std::string_view dosPath, std::string* hostPath);
+  // The same without a message. A path met twice in one command line (IF EXIST X DEL
+  // X) is looked up once: nothing changes between the test and the command.
+  bool lookUp(std::string_view dosPath, std::string* hostPath);
 
  private:
   enum class OutputState { kUnopened, kFile, kStandardOutput, kDiscard, kFailed };
@@ -54,6 +57,8 @@ class CommandContext {
   std::optional<std::string> redirection_;
   OutputState state_ = OutputState::kUnopened;
   int fd_ = -1;
+  std::string lastDosPath_;
+  std::string lastHostPath_;
 };
 
 using CommandArguments = std::span<const std::string>;

@@ -105,15 +105,11 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
     if (!splitArchiverArguments(args, &archive, &members)) return false;
     std::string archiveHostPath;
     if (!context.resolve(archive, &archiveHostPath)) return true;
-    extractor.extract(command, archiveHostPath, members, currentHostDirectory());
-    // The extractor wrote behind the resolver's back; tell it what may have appeared.
-    for (const std::string& member : members) {
-      std::string memberHostPath;
-      struct stat status {};
-      if (context.resolver().resolve(member, &memberHostPath).ok() &&
-          ::lstat(memberHostPath.c_str(), &status) == 0) {
-        context.resolver().noteCreated(memberHostPath);
-      }
+    const std::string target = currentHostDirectory();
+    // The extractor wrote behind the resolver's back; tell it what appeared.
+    for (const std::string& written : extractor.extract(command, archiveHostPath, members,
+                                                        target)) {
+      context.resolver().noteCreated(target + "/" + written);
     }
     return true;
   };

@@ -71,17 +71,16 @@ void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context
   }
   for (CommandArguments rest = words; rest.data() != command.data();
        rest = rest.subspan(kIfExistWords)) {
-    if (!exists(rest[2])) return;
+    if (!exists(rest[2], context)) return;
   }
   if (!entry->opensOutputItself && !context.openOutput()) return;
   if (!entry->run(context, args)) context.writeLine(kBadCommand);
 }
 
-bool BuiltinInterpreter::exists(const std::string& dosPath) const {
+bool BuiltinInterpreter::exists(const std::string& dosPath, CommandContext& context) const {
   std::string hostPath;
   struct stat status {};
-  return resolver_.resolve(dosPath, &hostPath).ok() &&
-         ::lstat(hostPath.c_str(), &status) == 0;
+  return context.lookUp(dosPath, &hostPath) && ::lstat(hostPath.c_str(), &status) == 0;
 }
 
 BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {

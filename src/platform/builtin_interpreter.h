@@ -28,7 +28,7 @@ class BuiltinInterpreter : public CommandInterpreter {
  private:
   const BuiltinCommand* find(CommandArguments words, CommandArguments* args) const;
   void execute(CommandArguments words, CommandContext& context) const;
-  bool exists(const std::string& dosPath) const;
+  bool exists(const std::string& dosPath, CommandContext& context) const;
 
   DosPathResolver& resolver_;
   BuiltinCommandTable commands_;

@@ -158,8 +158,11 @@ TEST(FormatDirLineTest, HeadingAndSummaryAreNotReadAsArchives) {
 
 class NoExtractor : public ArchiveExtractor {
  public:
-  void extract(std::string_view, const std::string&, const std::vector<std::string>&,
-               const std::string&) override {}
+  std::vector<std::string> extract(std::string_view, const std::string&,
+                                   const std::vector<std::string>&,
+                                   const std::string&) override {
+    return {};
+  }
 };
 
 class BuiltinDirTest : public ::testing::Test {

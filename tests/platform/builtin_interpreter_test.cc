@@ -27,15 +27,20 @@ const std::string kCopied = "        1 file(s) copied\r\n";
 // Records each extraction and writes the members it is told the archive holds.
 class RecordingExtractor : public ArchiveExtractor {
  public:
-  void extract(std::string_view archiverCommand, const std::string& archiveHostPath,
-               const std::vector<std::string>& memberNames,
-               const std::string& targetHostDir) override {
+  std::vector<std::string> extract(std::string_view archiverCommand,
+                                   const std::string& archiveHostPath,
+                                   const std::vector<std::string>& memberNames,
+                                   const std::string& targetHostDir) override {
     std::string call = std::string(archiverCommand) + "|" + archiveHostPath + "|";
     for (const std::string& member : memberNames) call += member + ",";
     calls.push_back(call + "|" + targetHostDir);
+    std::vector<std::string> written;
     for (const std::string& member : memberNames) {
-      if (member == held) ScratchDirectory::writeFile(targetHostDir + "/" + member, "d");
+      if (member != held) continue;
+      ScratchDirectory::writeFile(targetHostDir + "/" + member, "d");
+      written.push_back(member);
     }
+    return written;
   }
   std::vector<std::string> calls;
   std::string held;
