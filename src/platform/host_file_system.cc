@@ -142,9 +142,8 @@ Status openRegular(const std::string& host, int flags, const std::string& name, 
     s = Status::FromErrno("opening", name, errno);
   } else if (!S_ISREG(st.st_mode)) {
     s = notRegular("opening", name);
-  } else if (fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
-    s = Status::FromErrno("opening", name, errno);
   }
+  // O_NONBLOCK kept a FIFO from hanging the open; a regular file ignores it.
   if (!s.ok()) {
     ::close(opened);
     return s;

@@ -28,6 +28,9 @@ std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
 LinuxPlatform::ProcessSetup::ProcessSetup() {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  // Without TZ the C library looks at /etc/localtime again at every time conversion
+  // (libarchive makes several per archive); naming it keeps the same zone, read once.
+  setenv("TZ", ":/etc/localtime", 0);
   installSignalHandlers();
 }
 

@@ -70,10 +70,16 @@ bool writeAll(int fd, const char* data, std::size_t size, SigpipeGuard* guard) {
       pollfd ready{fd, POLLOUT, 0};
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    if (written < 0 && errno == EPIPE) guard->noteBrokenPipe();
+    if (written < 0 && errno == EPIPE && guard != nullptr) guard->noteBrokenPipe();
     return false;
   }
   return true;
+}
+
+// A write to a closed pipe then fails with EPIPE and raises nothing: no guard needed.
+bool pipeSignalIgnored() {
+  struct sigaction current {};
+  return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -93,7 +99,7 @@ bool localeCharacterSetIsUtf8() {
 StdoutConsole::StdoutConsole(int fd) : StdoutConsole(fd, localeCharacterSetIsUtf8()) {}
 
 StdoutConsole::StdoutConsole(int fd, bool utf8)
-    : fd_(fd), utf8_(utf8), terminal_(isatty(fd) == 1) {
+    : fd_(fd), utf8_(utf8), terminal_(isatty(fd) == 1), pipeSignalIgnored_(pipeSignalIgnored()) {
   buffer_.reserve(kBufferSize + 1024);
 }
 
@@ -115,8 +121,12 @@ void StdoutConsole::beep() { buffer_.push_back('\a'); }
 
 void StdoutConsole::flush() {
   if (buffer_.empty()) return;
-  SigpipeGuard guard;
-  writeAll(fd_, buffer_.data(), buffer_.size(), &guard);
+  if (pipeSignalIgnored_) {
+    writeAll(fd_, buffer_.data(), buffer_.size(), nullptr);
+  } else {
+    SigpipeGuard guard;
+    writeAll(fd_, buffer_.data(), buffer_.size(), &guard);
+  }
   buffer_.clear();
 }
 

@@ -37,6 +37,8 @@ class StdoutConsole : public ConsoleOutput {
   const int fd_;
   const bool utf8_;
   const bool terminal_;
+  // Decided once: whether a write to a closed pipe could raise SIGPIPE at all.
+  const bool pipeSignalIgnored_;
   std::string buffer_;
 };
 
