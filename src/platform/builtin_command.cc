@@ -84,6 +84,15 @@ bool CommandContext::resolve(std::string_view dosPath, std::string* hostPath) {
   return false;
 }
 
+bool CommandContext::entryStatus(const std::string& hostPath, struct stat* status) {
+  if (statusPath_.empty() || hostPath != statusPath_) {
+    if (::lstat(hostPath.c_str(), &status_) != 0) return false;
+    statusPath_ = hostPath;
+  }
+  *status = status_;
+  return true;
+}
+
 bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
   if (!lastHostPath_.empty() && dosPath == lastDosPath_) {
     *hostPath = lastHostPath_;

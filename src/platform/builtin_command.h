@@ -5,6 +5,8 @@
 #ifndef KORVANE_PLATFORM_BUILTIN_COMMAND_H_
 #define KORVANE_PLATFORM_BUILTIN_COMMAND_H_
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -49,6 +51,8 @@ class CommandContext {
   // The same without a message. A path met twice in one command line (IF EXIST X DEL
   // X) is looked up once: nothing changes between the test and the command.
   bool lookUp(std::string_view dosPath, std::string* hostPath);
+  // lstat of `hostPath`, asked once per command line for the same reason.
+  bool entryStatus(const std::string& hostPath, struct stat* status);
 
  private:
   enum class OutputState { kUnopened, kFile, kStandardOutput, kDiscard, kFailed };
@@ -59,6 +63,8 @@ class CommandContext {
   int fd_ = -1;
   std::string lastDosPath_;
   std::string lastHostPath_;
+  std::string statusPath_;
+  struct stat status_ {};
 };
 
 using CommandArguments = std::span<const std::string>;

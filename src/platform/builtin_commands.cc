@@ -57,7 +57,7 @@ bool runDel(CommandContext& context, CommandArguments args) {
   std::string hostPath;
   if (!context.resolve(args[0], &hostPath)) return true;
   struct stat status {};
-  if (::lstat(hostPath.c_str(), &status) != 0) {
+  if (!context.entryStatus(hostPath, &status)) {
     context.writeLine(kFileNotFound);
     return true;
   }

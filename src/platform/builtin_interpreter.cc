@@ -80,7 +80,7 @@ void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context
 bool BuiltinInterpreter::exists(const std::string& dosPath, CommandContext& context) const {
   std::string hostPath;
   struct stat status {};
-  return context.lookUp(dosPath, &hostPath) && ::lstat(hostPath.c_str(), &status) == 0;
+  return context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);
 }
 
 BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
