@@ -86,11 +86,11 @@ bool CommandContext::resolve(std::string_view dosPath, std::string* hostPath) {
 
 bool CommandContext::entryStatus(const std::string& hostPath, struct stat* status) {
   if (statusPath_.empty() || hostPath != statusPath_) {
-    if (::lstat(hostPath.c_str(), &status_) != 0) return false;
     statusPath_ = hostPath;
+    statusExists_ = ::lstat(hostPath.c_str(), &status_) == 0;
   }
   *status = status_;
-  return true;
+  return statusExists_;
 }
 
 bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
@@ -98,9 +98,16 @@ bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
     *hostPath = lastHostPath_;
     return true;
   }
-  if (!resolver_.resolve(dosPath, hostPath).ok()) return false;
+  DosPathResolver::Entry entry;
+  if (!resolver_.resolveEntry(dosPath, hostPath, &entry).ok()) return false;
   lastDosPath_ = dosPath;
   lastHostPath_ = *hostPath;
+  // The lookup may have seen the entry already: no need to ask again in this line.
+  if (entry.known) {
+    statusPath_ = *hostPath;
+    statusExists_ = entry.exists;
+    status_ = entry.status;
+  }
   return true;
 }
 

@@ -64,6 +64,7 @@ class CommandContext {
   std::string lastDosPath_;
   std::string lastHostPath_;
   std::string statusPath_;
+  bool statusExists_ = false;
   struct stat status_ {};
 };
 

@@ -256,8 +256,10 @@ class Lookups {
   // before it and puts the spelling found in its place; false when nothing of that
   // name exists. `*searched`, when given, receives that directory's stamp, or an empty
   // path when none could be taken.
+  // `*exactStatus`, when given, receives the entry's lstat when the exact spelling
+  // named it.
   bool lookUpComponent(std::string* host, std::size_t dirLength, std::string_view component,
-                       DirectoryStamp* searched);
+                       DirectoryStamp* searched, struct stat* exactStatus = nullptr);
   void noteChange(const std::string& hostPath, bool created);
 
  private:
@@ -321,7 +323,8 @@ bool Lookups::resolveDirectory(const std::vector<std::string_view>& dirs,
 }
 
 bool Lookups::lookUpComponent(std::string* host, std::size_t dirLength,
-                              std::string_view component, DirectoryStamp* searched) {
+                              std::string_view component, DirectoryStamp* searched,
+                              struct stat* exactStatus) {
   if (component == "." || component == "..") return true;
   std::string dir = directoryPath(std::string_view(*host).substr(0, dirLength));
   struct stat dirStatus;
@@ -331,6 +334,7 @@ bool Lookups::lookUpComponent(std::string* host, std::size_t dirLength,
   struct stat st;
   if (lstat(host->c_str(), &st) == 0) {
     dirFound = searched != nullptr && stat(dir.c_str(), &dirStatus) == 0;
+    if (exactStatus != nullptr) *exactStatus = st;
   } else if (errno != ENOENT) {
     exists = false;
   } else {
@@ -393,6 +397,12 @@ DosPathResolver::DosPathResolver(Environment environment)
 DosPathResolver::~DosPathResolver() = default;
 
 Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath) {
+  return resolveEntry(dosPath, hostPath, nullptr);
+}
+
+Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* hostPath,
+                                     Entry* entry) {
+  if (entry != nullptr) *entry = Entry{};
   std::string host;
   std::string_view rest;
   Status s = findBase(dosPath, environment_, &host, &rest);
@@ -406,7 +416,18 @@ Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath)
     if (!host.empty() && host.back() != '/') host += '/';
     std::size_t dirLength = host.size();
     host += leaf;
-    if (lookUp) cache_->lookups.lookUpComponent(&host, dirLength, leaf, nullptr);
+    if (lookUp) {
+      struct stat exact;
+      exact.st_mode = 0;
+      bool exists = cache_->lookups.lookUpComponent(&host, dirLength, leaf, nullptr, &exact);
+      if (entry != nullptr) {
+        entry->known = !exists || exact.st_mode != 0;
+        entry->exists = exists;
+        entry->status = exact;
+      }
+    } else if (entry != nullptr) {
+      entry->known = true;  // its directory does not exist
+    }
   }
   *hostPath = host.empty() ? std::string(".") : std::move(host);
   return Status::Ok();

@@ -6,6 +6,8 @@
 #ifndef KORVANE_PLATFORM_DOS_PATH_RESOLVER_H_
 #define KORVANE_PLATFORM_DOS_PATH_RESOLVER_H_
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +31,15 @@ class DosPathResolver {
   // directory. A component that matches no entry keeps its spelling, so the result
   // can name a file about to be created.
   Status resolve(std::string_view dosPath, std::string* hostPath);
+
+  // What the lookup learnt of the path's last component on the way.
+  struct Entry {
+    bool known = false;   // `exists` (and, when it exists, `status`) can be relied on
+    bool exists = false;
+    struct stat status {};  // its lstat
+  };
+  // resolve, telling also whether the entry exists when the lookup found out anyway.
+  Status resolveEntry(std::string_view dosPath, std::string* hostPath, Entry* entry);
 
   // The layer's own changes, so that a kept directory listing stays true.
   void noteCreated(const std::string& hostPath);
