@@ -417,8 +417,7 @@ Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* host
     std::size_t dirLength = host.size();
     host += leaf;
     if (lookUp) {
-      struct stat exact;
-      exact.st_mode = 0;
+      struct stat exact {};
       bool exists = cache_->lookups.lookUpComponent(&host, dirLength, leaf, nullptr, &exact);
       if (entry != nullptr) {
         entry->known = !exists || exact.st_mode != 0;

@@ -292,5 +292,27 @@ TEST_F(DosPathResolverTest, FileRemovedAndMadeAgainKeepsItsSpelling) {
   EXPECT_EQ(resolved(resolver, "C:\\DIR20\\LISTING"), root_ + "/Dir20/LISTING");
 }
 
+TEST_F(DosPathResolverTest, EntryTellsWhatTheLookupLearnt) {
+  DosPathResolver resolver(environment());
+  struct Case {
+    const char* dosPath;
+    bool known;
+    bool exists;
+  } cases[] = {
+      {"C:\\dl20\\Demo.ZIP", true, true},     // the exact spelling: its lstat is kept
+      {"C:\\DL20\\NOSUCH.ZIP", true, false},  // in no spelling in the directory
+      {"C:\\NOSUCH\\DEMO.ZIP", true, false},  // its directory does not exist
+      {"C:\\DL20\\DEMO.ZIP", false, true},    // found folded: nobody took its lstat
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    DosPathResolver::Entry entry;
+    ASSERT_TRUE(resolver.resolveEntry(c.dosPath, &host, &entry).ok()) << c.dosPath;
+    EXPECT_EQ(entry.known, c.known) << c.dosPath;
+    if (entry.known) EXPECT_EQ(entry.exists, c.exists) << c.dosPath;
+    if (entry.known && entry.exists) EXPECT_TRUE(S_ISREG(entry.status.st_mode)) << c.dosPath;
+  }
+}
+
 }  // namespace
 }  // namespace korvane
