@@ -309,8 +309,12 @@ TEST_F(DosPathResolverTest, EntryTellsWhatTheLookupLearnt) {
     DosPathResolver::Entry entry;
     ASSERT_TRUE(resolver.resolveEntry(c.dosPath, &host, &entry).ok()) << c.dosPath;
     EXPECT_EQ(entry.known, c.known) << c.dosPath;
-    if (entry.known) EXPECT_EQ(entry.exists, c.exists) << c.dosPath;
-    if (entry.known && entry.exists) EXPECT_TRUE(S_ISREG(entry.status.st_mode)) << c.dosPath;
+    if (entry.known) {
+      EXPECT_EQ(entry.exists, c.exists) << c.dosPath;
+    }
+    if (entry.known && entry.exists) {
+      EXPECT_TRUE(S_ISREG(entry.status.st_mode)) << c.dosPath;
+    }
   }
 }
 
