@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_path_resolver.h"
+#include "platform/unique_fd.h"
 
 namespace korvane {
 
@@ -20,26 +21,6 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kReadFault = "Read fault";
 constexpr int kReadFailed = -1;  // in place of a write's errno
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~UniqueFd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 struct CopyPlan {
   std::vector<std::string> sources;  // DOS paths
