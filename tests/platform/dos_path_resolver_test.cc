@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -167,21 +168,28 @@ TEST_F(DosPathResolverTest, ProcessEnvironmentByDefault) {
 
 // A file another program creates is found even when the directory's time does not
 // move on, as when the create falls in the clock tick of the read before it.
-TEST_F(DosPathResolverTest, NoticesFilesCreatedBehindItsBack) {
-  struct Case {
-    const char* what;
-    bool setTime;  // give the directory `time` before the read and again after the create
-    timespec time;
-  } cases[] = {
+// The times a directory may show when something in it changed behind the resolver's
+// back: `setTime` gives it `time` before the read and again after each change.
+struct TimeCase {
+  const char* what;
+  bool setTime;
+  timespec time;
+};
+
+std::vector<TimeCase> timeCases() {
+  return {
       {"the time moves on", false, {}},
       {"the time is not older than the read", true,
        timespec{std::time(nullptr) + 1, 500000000}},
       // Such a time may come from a file system that keeps whole seconds only.
       {"a whole second that has just begun", true, timespec{std::time(nullptr), 0}},
   };
+}
+
+TEST_F(DosPathResolverTest, NoticesFilesCreatedBehindItsBack) {
   DosPathResolver resolver(environment());
   int n = 0;
-  for (const Case& c : cases) {
+  for (const TimeCase& c : timeCases()) {
     std::string dir = "late" + std::to_string(n++);
     std::string dosPath = "C:\\" + dir + "\\LATE.TXT";
     makeDir(dir);
@@ -196,19 +204,9 @@ TEST_F(DosPathResolverTest, NoticesFilesCreatedBehindItsBack) {
 // A directory on the way to a file that another program makes, removes or replaces
 // is found as it is now, even when the time of the directory above does not move on.
 TEST_F(DosPathResolverTest, NoticesDirectoriesChangedBehindItsBack) {
-  struct Case {
-    const char* what;
-    bool setTime;  // give the directory above `time` before the read and after each change
-    timespec time;
-  } cases[] = {
-      {"the time moves on", false, {}},
-      {"the time is not older than the read", true,
-       timespec{std::time(nullptr) + 1, 500000000}},
-      {"a whole second that has just begun", true, timespec{std::time(nullptr), 0}},
-  };
   DosPathResolver resolver(environment());
   int n = 0;
-  for (const Case& c : cases) {
+  for (const TimeCase& c : timeCases()) {
     std::string dir = "tree" + std::to_string(n++);
     std::string dosPath = "C:\\" + dir + "\\SUB\\F.TXT";
     auto change = [&](const char* remove, const char* make) {
