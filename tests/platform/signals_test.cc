@@ -244,9 +244,18 @@ char readEvent(int fd) {
   dup2(terminal, 0);
   installSignalHandlers();
   enterKeyMode(0);
+  // Stops and continues wait until the job sleeps, so that none of them can come
+  // between a report and the sleep and leave the job asleep after its handlers ran.
+  sigset_t jobSignals;
+  sigemptyset(&jobSignals);
+  sigaddset(&jobSignals, SIGTSTP);
+  sigaddset(&jobSignals, SIGCONT);
+  sigprocmask(SIG_BLOCK, &jobSignals, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
   if (write(events, "r", 1) != 1) _exit(2);
   while (true) {
-    pause();
+    sigsuspend(&none);
     if (write(events, "w", 1) != 1) _exit(2);
   }
 }
