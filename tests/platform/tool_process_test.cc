@@ -91,14 +91,21 @@ TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
   int status = -1;
   std::string output;
   std::string fd = std::to_string(inherited.get());
+  std::string blocks = std::to_string(kToolFileSizeLimit / 512);
   Status s =
       // sed reads its own status: the shell blocks signals for a moment around each
       // fork, so its own status would show that instead of what it was started with.
+      // The soft cap is there from the start; the hard one follows the start, so the
+      // tool gives it a moment to arrive.
       run("sed -n 's/^Sig\\(Blk\\|Ign\\):\t//p' /proc/self/status;"
           "test -e /proc/$$/fd/" +
               fd +
               " && echo open || echo closed;"
-              "ulimit -S -f; ulimit -H -f",
+              "ulimit -S -f; i=0;"
+              "while [ \"$(ulimit -H -f)\" != " +
+              blocks +
+              " ] && [ $i -lt 1000 ]; do i=$((i+1)); done;"
+              "ulimit -H -f",
           &status, &output);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGUSR2, &previous, nullptr);
@@ -116,7 +123,6 @@ TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
   EXPECT_EQ(0u, blockedMask & kStandardSignals) << output;
   EXPECT_EQ(0u, ignoredMask & kStandardSignals) << output;
   EXPECT_EQ("closed", descriptor) << output;
-  std::string blocks = std::to_string(kToolFileSizeLimit / 512);
   EXPECT_EQ(blocks, softBlocks) << output;
   EXPECT_EQ(blocks, hardBlocks) << output;
   struct rlimit own = {};
