@@ -132,13 +132,6 @@ bool validWantedName(const std::string& name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-std::string absolutePath(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
-}
-
 // Opens what a caller may have uploaded under the archive's name: read-only, never a
 // device or FIFO that could block, a regular file or nothing.
 Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archive) {
@@ -149,7 +142,7 @@ Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archi
     return Status::FromErrno("reading", hostPath, errno);
   if (!S_ISREG(status.st_mode))
     return Status::Failure("opening " + hostPath + ": not a file");
-  *archive = {fd->get(), absolutePath(hostPath), status.st_size};
+  *archive = {fd->get(), hostPath, status.st_size};
   return Status::Ok();
 }
 

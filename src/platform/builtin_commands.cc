@@ -4,7 +4,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/archive_extractor.h"
 #include "platform/dos_path_resolver.h"
@@ -12,18 +11,6 @@
 namespace korvane {
 
 namespace {
-
-// Where the extractor writes: the current directory, named absolutely so that it stays
-// true whatever directory the extractor works in.
-std::string currentHostDirectory() {
-  std::string buffer(4096, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(buffer.find('\0'));
-  return buffer;
-}
 
 bool fitsOnePath(CommandArguments args) { return args.size() == 1; }
 
@@ -105,11 +92,11 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
     if (!splitArchiverArguments(args, &archive, &members)) return false;
     std::string archiveHostPath;
     if (!context.resolve(archive, &archiveHostPath)) return true;
-    const std::string target = currentHostDirectory();
-    // The extractor wrote behind the resolver's back; tell it what appeared.
-    for (const std::string& written : extractor.extract(command, archiveHostPath, members,
-                                                        target)) {
-      context.resolver().noteCreated(target + "/" + written);
+    // The members go to the current directory, which this program never leaves. The
+    // extractor wrote behind the resolver's back; tell it what appeared.
+    for (const std::string& written :
+         extractor.extract(command, archiveHostPath, members, ".")) {
+      context.resolver().noteCreated(written);
     }
     return true;
   };

@@ -216,12 +216,27 @@ struct DirectoryStamp {
   timespec mtime = {};
 };
 
+// What the lookup of one component found.
+struct ComponentLookup {
+  bool exists = false;
+  // The spelling as given named the entry: that holds whatever else its directory
+  // gains or loses, as long as the entry is there.
+  bool exact = false;
+  // Otherwise the directory whose listing gave the answer; an empty path when its
+  // status could not be taken.
+  DirectoryStamp searched;
+  struct stat status {};  // the entry's lstat, when a lookup took it (st_mode not 0)
+};
+
 // What the directory part of a DOS path resolved to, and what that relied on.
 struct KeptPrefix {
   std::string host;  // as resolve() builds it
-  // Every directory a component was looked up in: while none has changed, each lookup
-  // would give the same answer again.
+  // Every directory whose listing gave a component's spelling: while none has changed,
+  // each of those lookups would give the same answer again.
   std::vector<DirectoryStamp> searched;
+  // Some component was found under the spelling given; while `host` is still a
+  // directory, each of those is still there.
+  bool exactParts = false;
   std::int64_t resolvedAt = 0;  // CLOCK_REALTIME_COARSE, taken before the lookups
 };
 
@@ -234,6 +249,11 @@ std::string removedKey(DirectoryId id, std::string_view name) {
   std::string key = std::to_string(id.device) + ":" + std::to_string(id.inode) + "/";
   key += upperName(name);
   return key;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat now;
+  return stat(path.c_str(), &now) == 0 && S_ISDIR(now.st_mode);
 }
 
 // Whether a stamp still describes its directory, so that the lookups made in it would
@@ -253,13 +273,9 @@ class Lookups {
   // when one of them names nothing, so that nothing below it is looked up.
   bool resolveDirectory(const std::vector<std::string_view>& dirs, std::string* host);
   // Looks `component`, the end of `*host` from `dirLength` on, up in the directory
-  // before it and puts the spelling found in its place; false when nothing of that
-  // name exists. `*searched`, when given, receives that directory's stamp, or an empty
-  // path when none could be taken.
-  // `*exactStatus`, when given, receives the entry's lstat when the exact spelling
-  // named it.
-  bool lookUpComponent(std::string* host, std::size_t dirLength, std::string_view component,
-                       DirectoryStamp* searched, struct stat* exactStatus = nullptr);
+  // before it and puts the spelling found in its place.
+  ComponentLookup lookUpComponent(std::string* host, std::size_t dirLength,
+                                  std::string_view component);
   void noteChange(const std::string& hostPath, bool created);
 
  private:
@@ -277,11 +293,13 @@ class Lookups {
 const KeptPrefix* Lookups::keptPrefix(const std::string& key) {
   auto kept = prefixes_.find(key);
   if (kept == prefixes_.end()) return nullptr;
+  bool holds = !kept->second.exactParts || isDirectory(kept->second.host);
   for (const DirectoryStamp& stamp : kept->second.searched) {
-    if (!stampHolds(stamp, kept->second.resolvedAt)) {
-      prefixes_.erase(kept);
-      return nullptr;
-    }
+    holds = holds && stampHolds(stamp, kept->second.resolvedAt);
+  }
+  if (!holds) {
+    prefixes_.erase(kept);
+    return nullptr;
   }
   return &kept->second;
 }
@@ -304,15 +322,16 @@ bool Lookups::resolveDirectory(const std::vector<std::string_view>& dirs,
     if (!host->empty() && host->back() != '/') *host += '/';
     std::size_t dirLength = host->size();
     *host += component;
-    if (!lookUp) continue;
-    if (component == "." || component == "..") {
-      keepable = false;
-      continue;
+    // "." and ".." are walked by the host as they stand; nothing is looked up.
+    if (!lookUp || component == "." || component == "..") continue;
+    ComponentLookup found = lookUpComponent(host, dirLength, component);
+    lookUp = found.exists;
+    if (found.exact) {
+      fresh.exactParts = true;
+    } else {
+      keepable = keepable && !found.searched.path.empty();
+      fresh.searched.push_back(std::move(found.searched));
     }
-    DirectoryStamp stamp;
-    lookUp = lookUpComponent(host, dirLength, component, &stamp);
-    keepable = keepable && !stamp.path.empty();
-    fresh.searched.push_back(std::move(stamp));
   }
   if (lookUp && keepable) {
     if (prefixes_.size() >= kMaxKeptPrefixes) prefixes_.clear();
@@ -322,38 +341,35 @@ bool Lookups::resolveDirectory(const std::vector<std::string_view>& dirs,
   return lookUp;
 }
 
-bool Lookups::lookUpComponent(std::string* host, std::size_t dirLength,
-                              std::string_view component, DirectoryStamp* searched,
-                              struct stat* exactStatus) {
-  if (component == "." || component == "..") return true;
+ComponentLookup Lookups::lookUpComponent(std::string* host, std::size_t dirLength,
+                                         std::string_view component) {
+  ComponentLookup result;
+  if (component == "." || component == "..") {
+    result.exists = result.exact = true;
+    return result;
+  }
+  // The exact spelling wins whatever else the directory holds, and costs no read.
+  if (lstat(host->c_str(), &result.status) == 0) {
+    result.exists = result.exact = true;
+    return result;
+  }
+  result.status = {};
+  if (errno != ENOENT) return result;
   std::string dir = directoryPath(std::string_view(*host).substr(0, dirLength));
   struct stat dirStatus;
   bool dirFound = false;
-  bool exists = true;
-  // The exact spelling wins whatever else the directory holds, and costs no read.
-  struct stat st;
-  if (lstat(host->c_str(), &st) == 0) {
-    dirFound = searched != nullptr && stat(dir.c_str(), &dirStatus) == 0;
-    if (exactStatus != nullptr) *exactStatus = st;
-  } else if (errno != ENOENT) {
-    exists = false;
-  } else {
-    std::string upper = upperName(component);
-    const KeptDirectory* kept = freshListing(directories_, dir, &dirStatus, &dirFound);
-    std::optional<std::string> spelling;
-    if (kept != nullptr) spelling = chosenSpelling(*kept, upper);
-    exists = spelling.has_value();
-    if (!spelling && dirFound) {
-      auto removed = removedSpellings_.find(removedKey(idOf(dirStatus), upper));
-      if (removed != removedSpellings_.end()) spelling = removed->second;
-    }
-    if (spelling) host->replace(dirLength, std::string::npos, *spelling);
+  const KeptDirectory* kept = freshListing(directories_, dir, &dirStatus, &dirFound);
+  std::string upper = upperName(component);
+  std::optional<std::string> spelling;
+  if (kept != nullptr) spelling = chosenSpelling(*kept, upper);
+  result.exists = spelling.has_value();
+  if (!spelling && dirFound) {
+    auto removed = removedSpellings_.find(removedKey(idOf(dirStatus), upper));
+    if (removed != removedSpellings_.end()) spelling = removed->second;
   }
-  if (searched != nullptr) {
-    *searched = dirFound ? DirectoryStamp{dir, idOf(dirStatus), dirStatus.st_mtim}
-                         : DirectoryStamp{};
-  }
-  return exists;
+  if (spelling) host->replace(dirLength, std::string::npos, *spelling);
+  if (dirFound) result.searched = {dir, idOf(dirStatus), dirStatus.st_mtim};
+  return result;
 }
 
 void Lookups::noteChange(const std::string& hostPath, bool created) {
@@ -417,12 +433,11 @@ Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* host
     std::size_t dirLength = host.size();
     host += leaf;
     if (lookUp) {
-      struct stat exact {};
-      bool exists = cache_->lookups.lookUpComponent(&host, dirLength, leaf, nullptr, &exact);
+      ComponentLookup found = cache_->lookups.lookUpComponent(&host, dirLength, leaf);
       if (entry != nullptr) {
-        entry->known = !exists || exact.st_mode != 0;
-        entry->exists = exists;
-        entry->status = exact;
+        entry->known = !found.exists || found.status.st_mode != 0;
+        entry->exists = found.exists;
+        entry->status = found.status;
       }
     } else if (entry != nullptr) {
       entry->known = true;  // its directory does not exist

@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/absolute_path.h"
 #include "platform/member_writer.h"
 #include "platform/tool_process.h"
 #include "platform/unique_fd.h"
@@ -147,7 +148,9 @@ Status ToolSession::prepare() {
   }
   std::string linkName = archiveLinkName(archive_.path);
   link_ = "../in/" + linkName;  // as the tool, working in "out", names it
-  if (::symlink(archive_.path.c_str(), (root + "/in/" + linkName).c_str()) != 0) {
+  // The link is read from the private directory: it must name the archive absolutely.
+  std::string archivePath = absoluteHostPath(archive_.path);
+  if (::symlink(archivePath.c_str(), (root + "/in/" + linkName).c_str()) != 0) {
     return systemFailure("linking", root + "/in");
   }
   out_.reset(

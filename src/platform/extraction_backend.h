@@ -36,7 +36,7 @@ struct MemberRequest {
 // The archive being read, opened read-only by the chain; a regular file.
 struct ArchiveFile {
   int fd = -1;
-  std::string path;  // absolute host path
+  std::string path;  // host path, as opened
   off_t size = 0;
 };
 

@@ -127,9 +127,16 @@ class HostByteSink final : public ByteSink {
 // Opens `host` only when it is a regular file. Looking first keeps a device from being
 // opened at all (an open can have effects); O_NONBLOCK keeps a FIFO put in its place
 // meanwhile from holding up the open, and the fstat after it turns that away too.
-Status openRegular(const std::string& host, int flags, const std::string& name, int* fd) {
+// `looked` is what the path's lookup saw of the entry, when it saw it: a regular file
+// needs no second look, and a missing one no open.
+Status openRegular(const std::string& host, int flags, const std::string& name,
+                   const DosPathResolver::Entry& looked, int* fd) {
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  bool seenRegular = looked.known && looked.exists && S_ISREG(looked.status.st_mode);
+  if (looked.known && !looked.exists && (flags & O_CREAT) == 0) {
+    return Status::FromErrno("opening", name, ENOENT);
+  }
+  if (!seenRegular && stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return notRegular("opening", name);
   }
   int opened;
@@ -257,8 +264,9 @@ void syncDirectoryOf(const std::string& path) {
 HostFileSystem::HostFileSystem(DosPathResolver& resolver) : resolver_(resolver) {}
 
 Status HostFileSystem::resolve(std::string_view operation, const std::string& dosPath,
-                               std::string* host, std::string* name) {
-  Status s = resolver_.resolve(dosPath, host);
+                               std::string* host, std::string* name,
+                               DosPathResolver::Entry* entry) {
+  Status s = resolver_.resolveEntry(dosPath, host, entry);
   if (!s.ok()) return Status::Failure(std::string(operation) + " " + s.message());
   *name = *host == dosPath ? dosPath : dosPath + " (" + *host + ")";
   return Status::Ok();
@@ -267,10 +275,11 @@ Status HostFileSystem::resolve(std::string_view operation, const std::string& do
 Status HostFileSystem::openForReading(const std::string& dosPath,
                                       std::unique_ptr<ByteSource>* file) {
   std::string host, name;
-  Status s = resolve("opening", dosPath, &host, &name);
+  DosPathResolver::Entry entry;
+  Status s = resolve("opening", dosPath, &host, &name, &entry);
   if (!s.ok()) return s;
   int fd = -1;
-  s = openRegular(host, O_RDONLY, name, &fd);
+  s = openRegular(host, O_RDONLY, name, entry, &fd);
   if (!s.ok()) return s;
   *file = std::make_unique<HostByteSource>(fd, name);
   return Status::Ok();
@@ -282,7 +291,7 @@ Status HostFileSystem::openForWriting(const std::string& dosPath,
   Status s = resolve("opening", dosPath, &host, &name);
   if (!s.ok()) return s;
   int fd = -1;
-  s = openRegular(host, O_WRONLY | O_CREAT | O_TRUNC, name, &fd);
+  s = openRegular(host, O_WRONLY | O_CREAT | O_TRUNC, name, DosPathResolver::Entry{}, &fd);
   if (!s.ok()) return s;
   resolver_.noteCreated(host);
   *file = std::make_unique<HostByteSink>(fd, name);

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path_resolver.h"
 #include "platform/file_system.h"
 #include "platform/status.h"
 
 namespace korvane {
 
-class DosPathResolver;
 
 class HostFileSystem : public FileSystem {
  public:
@@ -37,9 +37,11 @@ class HostFileSystem : public FileSystem {
   Status copyFile(const std::string& from, const std::string& to) override;
 
  private:
-  // Resolves `dosPath`; `*name` becomes how messages name it.
+  // Resolves `dosPath`; `*name` becomes how messages name it, `*entry` (when given)
+  // what the lookup learnt of the entry.
   Status resolve(std::string_view operation, const std::string& dosPath,
-                 std::string* host, std::string* name);
+                 std::string* host, std::string* name,
+                 DosPathResolver::Entry* entry = nullptr);
   Status writeCopy(ByteSource& source, const std::string& destination,
                    const std::string& name);
 

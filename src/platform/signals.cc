@@ -11,6 +11,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/absolute_path.h"
 #include "platform/terminal_mode.h"
 #include "platform/tool_process.h"
 
@@ -36,15 +37,6 @@ sigset_t interruptSet() {
   sigemptyset(&set);
   for (int sig : kInterruptSignals) sigaddset(&set, sig);
   return set;
-}
-
-std::string absolutePath(std::string path) {
-  if (path.empty() || path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string absolute(cwd);
-  if (absolute.back() != '/') absolute += '/';
-  return absolute + path;
 }
 
 void onInterrupt(int sig) {
@@ -137,7 +129,7 @@ SignalInterrupts::SignalInterrupts(HostPathOf hostPathOf)
     : hostPathOf_(std::move(hostPathOf)) {}
 
 void SignalInterrupts::noteScratchFile(const std::string& dosPath) {
-  std::string host = absolutePath(hostPathOf_(dosPath));
+  std::string host = absoluteHostPath(hostPathOf_(dosPath));
   if (host.empty() || host.size() >= PATH_MAX) return;
   int count = gScratchCount.load(std::memory_order_relaxed);
   for (int i = 0; i < count; ++i) {

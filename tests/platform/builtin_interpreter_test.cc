@@ -293,9 +293,9 @@ TEST_F(BuiltinInterpreterTest, ArchiverCommandsGoToTheExtractor) {
     std::string line = std::string(archiver) + " ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL";
     EXPECT_EQ("", run(line));
     ASSERT_EQ(1u, extractor_.calls.size()) << line;
-    EXPECT_EQ(
-        std::string(archiver) + "|ARC/DEMO.X|FILE_ID.DIZ,DESC.SDI,|" + scratch_.path(),
-        extractor_.calls[0]);
+    // The members go to the current directory.
+    EXPECT_EQ(std::string(archiver) + "|ARC/DEMO.X|FILE_ID.DIZ,DESC.SDI,|.",
+              extractor_.calls[0]);
     EXPECT_EQ(visible(Entries{{"ARC", kDirectory}, {"DESC.SDI", "d"}}),
               visible(ScratchDirectory::entries()))
         << line;

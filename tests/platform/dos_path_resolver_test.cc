@@ -228,6 +228,28 @@ TEST_F(DosPathResolverTest, NoticesDirectoriesChangedBehindItsBack) {
   }
 }
 
+// A directory found under the spelling given, on a path that climbs with "..", is
+// looked up again once that spelling is gone, whatever the times show.
+TEST_F(DosPathResolverTest, NoticesExactlySpelledDirectoriesReplaced) {
+  DosPathResolver resolver(environment());
+  int n = 0;
+  for (const TimeCase& c : timeCases()) {
+    std::string dir = "up" + std::to_string(n++);
+    std::string dosPath = "C:\\" + dir + "\\..\\" + dir + "\\sub\\F.TXT";
+    std::string base = root_ + "/" + dir + "/../" + dir + "/";
+    auto make = [&](const char* sub) {
+      makeDir(dir + "/" + sub);
+      makeFile(dir + "/" + sub + "/f.txt");
+      if (c.setTime) setTime(dir, c.time);
+    };
+    make("sub");
+    EXPECT_EQ(resolved(resolver, dosPath), base + "sub/f.txt") << c.what;
+    std::filesystem::remove_all(root_ + "/" + dir + "/sub");
+    make("SUB");
+    EXPECT_EQ(resolved(resolver, dosPath), base + "SUB/f.txt") << c.what;
+  }
+}
+
 // What was read is kept while the directory's time is old and unchanged, and the
 // layer's own changes keep it true.
 TEST_F(DosPathResolverTest, KeepsWhatItReadAndLearnsOwnChanges) {
