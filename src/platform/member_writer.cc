@@ -50,6 +50,8 @@ Status writeAll(int fd, const char* data, std::size_t size, const std::string& d
 
 Status TargetDirectory::open(const std::string& hostPath) {
   path_ = hostPath;
+  current_ = hostPath == ".";
+  if (current_) return Status::Ok();
   fd_.reset(::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd_.valid()) return systemFailure("opening directory", hostPath);
   return Status::Ok();

@@ -7,6 +7,8 @@
 #ifndef KORVANE_PLATFORM_MEMBER_WRITER_H_
 #define KORVANE_PLATFORM_MEMBER_WRITER_H_
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <string>
 
@@ -21,12 +23,15 @@ inline constexpr std::size_t kMaxMemberBytes = std::size_t{1} << 20;
 
 class TargetDirectory {
  public:
+  // "." is the current directory itself, which this program never leaves: it needs no
+  // descriptor of its own.
   Status open(const std::string& hostPath);
-  int fd() const { return fd_.get(); }
+  int fd() const { return current_ ? AT_FDCWD : fd_.get(); }
   const std::string& path() const { return path_; }
 
  private:
   UniqueFd fd_;
+  bool current_ = false;
   std::string path_;
 };
 

@@ -74,15 +74,13 @@ Status ByteInputChannel::open(FileSystem& files, const std::string& dosPath) {
 
 void ByteInputChannel::close() { file_.reset(); }
 
-Status ByteInputChannel::readByte(bool* got, unsigned char* byte) {
-  if (next_ == filled_) {
-    next_ = 0;
-    Status s = file_->read(buffer_, kBufferSize, &filled_);
-    if (!s.ok()) return s;
-    if (filled_ == 0) {
-      *got = false;
-      return Status::Ok();
-    }
+Status ByteInputChannel::refillAndReadByte(bool* got, unsigned char* byte) {
+  next_ = 0;
+  Status s = file_->read(buffer_, kBufferSize, &filled_);
+  if (!s.ok()) return s;
+  if (filled_ == 0) {
+    *got = false;
+    return Status::Ok();
   }
   *byte = static_cast<unsigned char>(buffer_[next_++]);
   *got = true;

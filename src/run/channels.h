@@ -58,9 +58,16 @@ class ByteInputChannel {
   bool isOpen() const { return file_ != nullptr; }
 
   // The next byte of the file; `*got` is false at its end.
-  Status readByte(bool* got, unsigned char* byte);
+  Status readByte(bool* got, unsigned char* byte) {
+    if (next_ == filled_) return refillAndReadByte(got, byte);
+    *byte = static_cast<unsigned char>(buffer_[next_++]);
+    *got = true;
+    return Status::Ok();
+  }
 
  private:
+  Status refillAndReadByte(bool* got, unsigned char* byte);
+
   static constexpr std::size_t kBufferSize = 4096;
 
   std::string path_;

@@ -37,6 +37,26 @@ TEST_F(MemberWriterTest, WritesUnderTheNameGivenAndLeavesNothingBeside) {
   EXPECT_EQ("", readFile(folder_.file("FILE_ID.DIZ")));
 }
 
+// "." names the current directory; a file there is replaced through a new one
+// beside it, as anywhere else.
+TEST(CurrentDirectoryTargetTest, WritesIntoTheCurrentDirectory) {
+  TempFolder folder;
+  std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  TargetDirectory target;
+  ASSERT_TRUE(target.open(".").ok());
+  for (const char* content : {"first", "second"}) {
+    MemberWriter writer(target, "FILE_ID.DIZ");
+    Status s = writer.begin();
+    if (s.ok()) s = writer.append(content, std::string(content).size());
+    if (s.ok()) s = writer.commit();
+    EXPECT_TRUE(s.ok()) << s.message();
+  }
+  std::filesystem::current_path(started);
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder.path()));
+  EXPECT_EQ("second", readFile(folder.file("FILE_ID.DIZ")));
+}
+
 TEST_F(MemberWriterTest, APlantedLinkIsReplacedNotFollowed) {
   std::string victim = folder_.folder("elsewhere") + "/victim";
   writeFile(victim, "untouched");
