@@ -32,8 +32,11 @@ constexpr std::int64_t kConfirmOwnChangesNanos = 1'000'000'000;
 
 // What was read of one directory.
 struct KeptDirectory {
-  // Upper-cased name -> every spelling of it in the directory, in byte order.
-  std::unordered_map<std::string, std::vector<std::string>> spellings;
+  // Upper-cased name -> the first of its spellings in the directory in byte order.
+  std::unordered_map<std::string, std::string> firstSpellings;
+  // Upper-cased name -> its further spellings, in byte order; only names that have
+  // some (a directory seldom holds one name in two letter cases).
+  std::unordered_map<std::string, std::vector<std::string>> furtherSpellings;
   dev_t device = 0;
   ino_t inode = 0;
   timespec mtime = {};
@@ -98,22 +101,40 @@ bool stillTrue(const KeptDirectory& kept, const struct stat& now) {
 
 // True when the spelling was not kept before.
 bool addSpelling(KeptDirectory& kept, const std::string& name) {
-  std::vector<std::string>& names = kept.spellings[upperName(name)];
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at != names.end() && *at == name) return false;
-  names.insert(at, name);
+  std::string upper = upperName(name);
+  auto [first, added] = kept.firstSpellings.try_emplace(upper, name);
+  if (added) return true;
+  if (first->second == name) return false;
+  std::vector<std::string>& further = kept.furtherSpellings[upper];
+  std::string later = name;
+  if (later < first->second) std::swap(later, first->second);
+  auto at = std::lower_bound(further.begin(), further.end(), later);
+  if (at != further.end() && *at == later) return false;
+  further.insert(at, std::move(later));
   return true;
 }
 
 // True when the spelling was kept.
 bool removeSpelling(KeptDirectory& kept, const std::string& name) {
-  auto entry = kept.spellings.find(upperName(name));
-  if (entry == kept.spellings.end()) return false;
-  std::vector<std::string>& names = entry->second;
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at == names.end() || *at != name) return false;
-  names.erase(at);
-  if (names.empty()) kept.spellings.erase(entry);
+  std::string upper = upperName(name);
+  auto first = kept.firstSpellings.find(upper);
+  if (first == kept.firstSpellings.end()) return false;
+  auto further = kept.furtherSpellings.find(upper);
+  if (first->second == name) {
+    if (further == kept.furtherSpellings.end()) {
+      kept.firstSpellings.erase(first);
+      return true;
+    }
+    first->second = std::move(further->second.front());
+    further->second.erase(further->second.begin());
+  } else {
+    if (further == kept.furtherSpellings.end()) return false;
+    std::vector<std::string>& names = further->second;
+    auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) return false;
+    names.erase(at);
+  }
+  if (further->second.empty()) kept.furtherSpellings.erase(further);
   return true;
 }
 
@@ -123,9 +144,9 @@ bool removeSpelling(KeptDirectory& kept, const std::string& name) {
 // when there is one, is also the first in byte order.
 std::optional<std::string> chosenSpelling(const KeptDirectory& kept,
                                           const std::string& upper) {
-  auto entry = kept.spellings.find(upper);
-  if (entry == kept.spellings.end()) return std::nullopt;
-  return entry->second.front();
+  auto first = kept.firstSpellings.find(upper);
+  if (first == kept.firstSpellings.end()) return std::nullopt;
+  return first->second;
 }
 
 bool readListing(const std::string& dir, KeptDirectory* kept) {

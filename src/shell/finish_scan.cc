@@ -1,6 +1,7 @@
 #include "shell/finish_scan.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,10 +28,12 @@ Status textLength(FileSystem& files, const std::string& path, std::uint64_t* len
     std::size_t got = 0;
     s = file->read(buffer, sizeof buffer, &got);
     if (!s.ok() || got == 0) return s;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buffer[i] == kCtrlZ) return Status::Ok();
-      ++*length;
+    const void* end = std::memchr(buffer, kCtrlZ, got);
+    if (end != nullptr) {
+      *length += static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
+      return Status::Ok();
     }
+    *length += got;
   }
 }
 

@@ -275,6 +275,12 @@ TEST_F(DosPathResolverTest, KeepsWhatItReadAndLearnsOwnChanges) {
   setTime("kept", kLongAgo);
   resolver.noteRemoved(root_ + "/kept/X.TXT");
   EXPECT_EQ(resolved(resolver, "C:\\KEPT\\X.txt"), root_ + "/kept/x.txt");
+
+  // Made again, the upper-case spelling is the one DOS picks once more.
+  makeFile("kept/X.TXT");
+  setTime("kept", kLongAgo);
+  resolver.noteCreated(root_ + "/kept/X.TXT");
+  EXPECT_EQ(resolved(resolver, "C:\\KEPT\\X.txt"), root_ + "/kept/X.TXT");
 }
 
 // The program never changes directory, but the same relative path must not be
