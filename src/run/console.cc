@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/console_output.h"
-#include "platform/key_source.h"
 
 namespace korvane {
 
@@ -49,8 +48,6 @@ void Console::printRule(std::size_t width) {
 }
 
 void Console::beep() { output_.beep(); }
-
-int Console::pollKey() { return keys_.pollKey(); }
 
 void Console::flush() { output_.flush(); }
 

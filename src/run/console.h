@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/key_source.h"
+
 namespace korvane {
 
 class ConsoleOutput;
-class KeySource;
 
 inline constexpr int kEscKey = 27;
 inline constexpr unsigned char kRuleCharacter = 196;
@@ -28,8 +29,9 @@ class Console {
   // `width` copies of character 196, then a line end.
   void printRule(std::size_t width);
   void beep();
-  // 0 when no key is waiting or for an extended key; otherwise the key's code.
-  int pollKey();
+  // 0 when no key is waiting or for an extended key; otherwise the key's code. Called
+  // for every byte of a description, so it costs no call of its own.
+  int pollKey() { return keys_.pollKey(); }
   // Everything printed so far reaches the screen.
   void flush();
 
