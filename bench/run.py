@@ -478,10 +478,16 @@ def area_for(a, n, mix):
 def main():
     a = parse_args()
     own_work = a.work is None and a.smoke
-    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix='kvb-') if own_work
+    # No dash in the prefix: the name must not hold "-V" (see the check below).
+    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix='kvb') if own_work
                                         else make_area.DEFAULT_WORK))
     started = time.time()
     try:
+        # korvane takes the first "-V" of its command line, in any letter case and
+        # wherever it stands, as its verbosity switch: a path holding it would lose it.
+        if '-v' in a.work.lower():
+            raise BenchError('the work directory %s holds "-V", which korvane would take '
+                             'as its switch; choose another --work' % a.work)
         check_programs(a)
         mixes = usable_mixes(a)
         bench = Bench(a)
