@@ -4,7 +4,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-
 #include "platform/archive_extractor.h"
 #include "platform/dos_path_resolver.h"
 

@@ -291,7 +291,8 @@ Status HostFileSystem::openForWriting(const std::string& dosPath,
   Status s = resolve("opening", dosPath, &host, &name);
   if (!s.ok()) return s;
   int fd = -1;
-  s = openRegular(host, O_WRONLY | O_CREAT | O_TRUNC, name, DosPathResolver::Entry{}, &fd);
+  s = openRegular(host, O_WRONLY | O_CREAT | O_TRUNC, name, DosPathResolver::Entry{},
+                  &fd);
   if (!s.ok()) return s;
   resolver_.noteCreated(host);
   *file = std::make_unique<HostByteSink>(fd, name);

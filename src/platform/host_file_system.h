@@ -16,7 +16,6 @@
 
 namespace korvane {
 
-
 class HostFileSystem : public FileSystem {
  public:
   // `resolver` must outlive this object and everything it opens.
