@@ -43,7 +43,7 @@ class TickingClock {
   TickingClock& operator=(const TickingClock&) = delete;
 
   // Never behind the real clock by more than a tick.
-  std::int64_t now() const { return now_.load(std::memory_order_relaxed); }
+  const std::atomic<std::int64_t>& now() const { return now_; }
 
  private:
   static std::int64_t readClock() {
@@ -65,7 +65,7 @@ class TickingClock {
 
 }  // namespace
 
-std::int64_t StdinKeySource::monotonicNanoseconds() {
+const std::atomic<std::int64_t>& StdinKeySource::tickingClock() {
   static TickingClock clock;
   return clock.now();
 }
@@ -82,12 +82,12 @@ StdinKeySource::StdinKeySource(int fd, Clock clock) : fd_(fd), clock_(clock) {
 int StdinKeySource::pollKey() {
   if (next_ < end_) return takeKey();
   if (ended_) return 0;
-  if (quiet_ && clock_() - quietSince_ < kQuietNanoseconds) return 0;
+  if (quiet_ && now() - quietSince_ < kQuietNanoseconds) return 0;
   if (!look()) {
     // At the end of the input no key will come again: no quiet time to keep.
     if (ended_) return 0;
     quiet_ = true;
-    quietSince_ = clock_();
+    quietSince_ = now();
     return 0;
   }
   quiet_ = false;

@@ -6,6 +6,7 @@
 #ifndef KORVANE_PLATFORM_STDIN_KEY_SOURCE_H_
 #define KORVANE_PLATFORM_STDIN_KEY_SOURCE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,16 +19,14 @@ class StdinKeySource : public KeySource {
   // Nanoseconds on a monotonic clock; only differences count.
   using Clock = std::int64_t (*)();
 
-  // A cheap monotonic clock fine enough for the quiet time below.
-  static std::int64_t monotonicNanoseconds();
-
   // After a look that found nothing, polls within this time return 0 without a system
   // call, since a poll runs for every byte of every description.
   static constexpr std::int64_t kQuietNanoseconds = 1'000'000;
 
   // The descriptor stays open and owned by the caller. Whether it is a terminal is
-  // decided here, once.
-  explicit StdinKeySource(int fd = 0, Clock clock = &monotonicNanoseconds);
+  // decided here, once. Without a clock the source reads a copy of the monotonic clock
+  // that a thread keeps fresh, for the cost of a memory load.
+  explicit StdinKeySource(int fd = 0, Clock clock = nullptr);
 
   StdinKeySource(const StdinKeySource&) = delete;
   StdinKeySource& operator=(const StdinKeySource&) = delete;
@@ -43,8 +42,17 @@ class StdinKeySource : public KeySource {
   // Consumes the rest of an escape sequence whose ESC was just taken.
   void skipEscapeSequence();
 
+  // The kept copy of the monotonic clock, started on first use.
+  static const std::atomic<std::int64_t>& tickingClock();
+  std::int64_t now() {
+    if (clock_ != nullptr) return clock_();
+    if (tickingNow_ == nullptr) tickingNow_ = &tickingClock();
+    return tickingNow_->load(std::memory_order_relaxed);
+  }
+
   const int fd_;
   const Clock clock_;
+  const std::atomic<std::int64_t>* tickingNow_ = nullptr;
   Kind kind_ = Kind::kStream;
   bool ended_ = false;
   bool quiet_ = false;
