@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/dos_path_resolver.h"
+#include "platform/write_all.h"
 
 namespace korvane {
 
@@ -17,14 +17,8 @@ constexpr int kStandardOutput = 1;
 bool isNulDevice(std::string_view dosPath) { return dosUpper(dosPath) == "NUL"; }
 
 // Writes all of `text`; false when the descriptor takes no more.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+bool writeText(int fd, std::string_view text) {
+  return writeAll(fd, text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -52,8 +46,8 @@ bool CommandContext::openOutput() {
   }
   if (fd_ < 0) {
     // The command's own output has nowhere to go; the reason goes where DOS shows it.
-    writeAll(kStandardOutput,
-             std::string(s.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
+    writeText(kStandardOutput,
+              std::string(s.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
     state_ = OutputState::kFailed;
     return false;
   }
@@ -66,7 +60,7 @@ void CommandContext::write(std::string_view text) {
   if (state_ == OutputState::kUnopened) openOutput();
   if (state_ == OutputState::kDiscard || state_ == OutputState::kFailed) return;
   int fd = state_ == OutputState::kFile ? fd_ : kStandardOutput;
-  if (!writeAll(fd, text)) {
+  if (!writeText(fd, text)) {
     // A full disk cuts the output short; like DOS, the command goes on regardless.
     state_ = OutputState::kDiscard;
   }

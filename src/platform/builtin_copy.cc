@@ -12,6 +12,7 @@
 
 #include "platform/dos_path_resolver.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace korvane {
 
@@ -78,17 +79,6 @@ UniqueFd createTemporary(const std::string& destination, std::string* temporaryP
   return UniqueFd();
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Appends one source; a joined source ends at its first Ctrl-Z. `*err` is kReadFailed
 // when a read failed, the write's errno when a write failed.
 bool appendSource(int from, int to, bool joined, int* err) {
@@ -104,8 +94,9 @@ bool appendSource(int from, int to, bool joined, int* err) {
     auto size = static_cast<std::size_t>(got);
     const void* ctrlZ = joined ? std::memchr(buffer.data(), kCtrlZ, size) : nullptr;
     if (ctrlZ != nullptr) size = static_cast<const char*>(ctrlZ) - buffer.data();
-    if (!writeAll(to, buffer.data(), size)) {
-      *err = errno;
+    int written = writeAll(to, buffer.data(), size);
+    if (written != 0) {
+      *err = written;
       return false;
     }
     if (ctrlZ != nullptr) return true;

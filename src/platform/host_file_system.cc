@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_path_resolver.h"
+#include "platform/write_all.h"
 
 namespace korvane {
 namespace {
@@ -31,21 +32,6 @@ std::string upperName(std::string_view name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
-}
-
-// 0 when everything was written, else the errno.
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 class HostByteSource final : public ByteSource {

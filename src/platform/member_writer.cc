@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/write_all.h"
+
 namespace korvane {
 
 namespace {
@@ -32,18 +34,6 @@ Status systemFailure(std::string_view operation, const std::string& directory,
 std::string temporaryNameFor(const std::string& name) {
   static unsigned counter = 0;
   return "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
-Status writeAll(int fd, const char* data, std::size_t size, const std::string& dir,
-                const std::string& name) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return systemFailure("writing", dir, name);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
 }
 
 }  // namespace
@@ -89,7 +79,9 @@ Status MemberWriter::append(const char* data, std::size_t size) {
   if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
   std::size_t kept = std::min(size, kMaxMemberBytes - written_);
   written_ += kept;
-  return writeAll(file_.get(), data, kept, target_.path(), fileName_);
+  int err = writeAll(file_.get(), data, kept);
+  if (err != 0) return systemFailure("writing", target_.path() + "/" + fileName_, err);
+  return Status::Ok();
 }
 
 Status MemberWriter::commit() {
