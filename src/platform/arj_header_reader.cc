@@ -1,11 +1,9 @@
 #include "platform/arj_header_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <string>
+
+#include "platform/archive_bytes.h"
 
 namespace korvane {
 
@@ -35,40 +33,23 @@ constexpr std::size_t kLastChapterAt = 29;
 
 using Bytes = std::vector<unsigned char>;
 
-std::uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 Status damaged(const ArchiveFile& archive, std::string_view why) {
   return Status::Failure(archive.path + ": " + std::string(why));
 }
 
 // Reads exactly `size` bytes at `at`, all of them inside the file.
 Status readAt(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* bytes) {
-  if (at < 0 || at > archive.size || static_cast<off_t>(size) > archive.size - at) {
-    return damaged(archive, "ends inside a header");
-  }
   bytes->resize(size);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(archive.fd, bytes->data() + done, size - done,
-                        at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::FromErrno("reading", archive.path, errno);
-    if (n == 0) return damaged(archive, "ends inside a header");
-    done += static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
+  return readArchiveAt(archive, at, bytes->data(), size);
 }
 
 // `size` bytes at `at` followed by their CRC-32.
 Status readChecked(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* bytes) {
   Status s = readAt(archive, at, size + 4, bytes);
   if (!s.ok()) return s;
-  std::uint32_t stored = le32(bytes->data() + size);
+  std::uint32_t stored = little32(bytes->data() + size);
   bytes->resize(size);
-  if (arjCrc32(*bytes) != stored) return damaged(archive, "a header fails its CRC");
+  if (crc32Of(*bytes) != stored) return damaged(archive, "a header fails its CRC");
   return Status::Ok();
 }
 
@@ -81,7 +62,7 @@ Status readHeader(const ArchiveFile& archive, off_t* at, Bytes* header) {
   if (start[0] != kHeaderId[0] || start[1] != kHeaderId[1]) {
     return damaged(archive, "no ARJ header where one belongs");
   }
-  std::size_t size = le16(start.data() + 2);
+  std::size_t size = little16(start.data() + 2);
   *at += 4;
   header->clear();
   if (size == 0) return Status::Ok();
@@ -95,7 +76,7 @@ Status readHeader(const ArchiveFile& archive, off_t* at, Bytes* header) {
     Bytes extended;
     s = readAt(archive, *at, 2, &extended);
     if (!s.ok()) return s;
-    std::size_t extendedSize = le16(extended.data());
+    std::size_t extendedSize = little16(extended.data());
     *at += 2;
     if (extendedSize == 0) return Status::Ok();
     if (count == kMaxExtendedHeaders) return damaged(archive, "endless extended headers");
@@ -147,27 +128,11 @@ Status readMember(const ArchiveFile& archive, const Bytes& header, ListedMember*
   // A directory, a volume or chapter label, a link or device: never a description.
   member->regular = type == kBinary || type == kText;
   member->encrypted = (flags & kGarbled) != 0;
-  *packedSize = le32(header.data() + kPackedSizeAt);
+  *packedSize = little32(header.data() + kPackedSizeAt);
   return Status::Ok();
 }
 
 }  // namespace
-
-std::uint32_t arjCrc32(std::span<const unsigned char> data, std::uint32_t crc) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int bit = 0; bit < 8; ++bit)
-        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (unsigned char byte : data) crc = table[(crc ^ byte) & 0xff] ^ (crc >> 8);
-  return ~crc;
-}
 
 Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members) {
   off_t at = 0;

@@ -7,8 +7,6 @@
 #ifndef KORVANE_PLATFORM_ARJ_HEADER_READER_H_
 #define KORVANE_PLATFORM_ARJ_HEADER_READER_H_
 
-#include <cstdint>
-#include <span>
 #include <vector>
 
 #include "platform/extraction_backend.h"
@@ -16,9 +14,6 @@
 #include "platform/tool_listing.h"
 
 namespace korvane {
-
-// The CRC-32 of ARJ headers (the one of ZIP and PNG). Pass the previous value to go on.
-std::uint32_t arjCrc32(std::span<const unsigned char> data, std::uint32_t crc = 0);
 
 // Fills `members` in archive order; on failure `members` may hold part of the list.
 Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members);

@@ -1,13 +1,11 @@
 #include "platform/hyp_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/archive_bytes.h"
 #include "platform/member_writer.h"
 
 namespace korvane {
@@ -29,29 +27,9 @@ struct HypMember {
   off_t dataOffset = 0;
 };
 
-// The one place this reader turns errno and a bad layout into a Status.
-Status readFailure(const ArchiveFile& archive, std::string_view what, int err = 0) {
-  if (err != 0) return Status::FromErrno("reading", archive.path, err);
+// The one place this reader turns a bad layout into a Status.
+Status readFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
-std::uint32_t little32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-Status readExactly(const ArchiveFile& archive, off_t offset, void* data,
-                   std::size_t size) {
-  auto* out = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pread(archive.fd, out, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return readFailure(archive, "", errno);
-    if (n == 0) return readFailure(archive, "ends early");
-    out += n;
-    offset += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
 }
 
 // Reads the member whose header starts at `offset`; every length must fit in the file.
@@ -60,7 +38,7 @@ Status readMember(const ArchiveFile& archive, off_t offset, HypMember* member) {
   if (archive.size - offset < static_cast<off_t>(kHeaderSize)) {
     return readFailure(archive, "member header cut short");
   }
-  Status s = readExactly(archive, offset, header, sizeof header);
+  Status s = readArchiveAt(archive, offset, header, sizeof header);
   if (!s.ok()) return s;
   if (header[0] != kHeaderMark) return readFailure(archive, "no member header");
   member->method.assign(reinterpret_cast<const char*>(header + 1), 2);
@@ -76,7 +54,7 @@ Status readMember(const ArchiveFile& archive, off_t offset, HypMember* member) {
     return readFailure(archive, "member runs past the end of the file");
   }
   member->name.resize(nameLength);
-  return readExactly(archive, nameOffset, member->name.data(), nameLength);
+  return readArchiveAt(archive, nameOffset, member->name.data(), nameLength);
 }
 
 struct Pending {
@@ -98,7 +76,7 @@ Status writeStored(const ArchiveFile& archive, const HypMember& member,
   std::uint32_t sum = 0;
   for (std::uint32_t done = 0; done < member.storedSize;) {
     std::size_t n = std::min<std::size_t>(kChunk, member.storedSize - done);
-    s = readExactly(archive, member.dataOffset + done, buffer.data(), n);
+    s = readArchiveAt(archive, member.dataOffset + done, buffer.data(), n);
     if (!s.ok()) return s;
     sum = hypChecksum({buffer.data(), n}, sum);
     s = writer.append(reinterpret_cast<const char*>(buffer.data()), n);

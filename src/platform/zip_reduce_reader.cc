@@ -1,14 +1,12 @@
 #include "platform/zip_reduce_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/archive_bytes.h"
 #include "platform/member_writer.h"
 
 namespace korvane {
@@ -26,45 +24,9 @@ constexpr unsigned kEscape = 144;      // DLE: starts a copy from the window
 constexpr std::size_t kWindow = 8192;  // more than the farthest copy, 4096 bytes back
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The one place this reader turns errno and a bad layout into a Status.
-Status zipFailure(const ArchiveFile& archive, std::string_view what, int err = 0) {
-  if (err != 0) return Status::FromErrno("reading", archive.path, err);
+// The one place this reader turns a bad layout into a Status.
+Status zipFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
-std::uint32_t little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-std::uint32_t little32(const unsigned char* p) {
-  return little16(p) | (static_cast<std::uint32_t>(little16(p + 2)) << 16);
-}
-
-std::uint32_t crc32(std::uint32_t crc, unsigned char byte) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320 & (0 - (c & 1)));
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table[(crc ^ byte) & 0xff] ^ (crc >> 8);
-}
-
-Status readAt(const ArchiveFile& archive, off_t offset, void* data, std::size_t size) {
-  auto* out = static_cast<unsigned char*>(data);
-  if (offset < 0 || offset > archive.size ||
-      static_cast<std::uint64_t>(archive.size - offset) < size) {
-    return zipFailure(archive, "a length runs past the end of the file");
-  }
-  while (size > 0) {
-    ssize_t n = ::pread(archive.fd, out, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return zipFailure(archive, "ends early", n < 0 ? errno : 0);
-    out += n;
-    offset += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return Status::Ok();
 }
 
 struct ZipMember {
@@ -81,7 +43,8 @@ Status readCentralDirectory(const ArchiveFile& archive, std::vector<unsigned cha
   std::size_t tail = static_cast<std::size_t>(
       std::min<off_t>(archive.size, kEndRecordSize + kMaxCommentSize));
   std::vector<unsigned char> end(tail);
-  Status s = readAt(archive, archive.size - static_cast<off_t>(tail), end.data(), tail);
+  Status s =
+      readArchiveAt(archive, archive.size - static_cast<off_t>(tail), end.data(), tail);
   if (!s.ok()) return s;
   for (std::size_t at = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0;
        at-- > 0;) {
@@ -91,7 +54,7 @@ Status readCentralDirectory(const ArchiveFile& archive, std::vector<unsigned cha
     if (size > kMaxCentralDirectory)
       return zipFailure(archive, "central directory too big");
     out->resize(size);
-    return readAt(archive, little32(p + 16), out->data(), size);
+    return readArchiveAt(archive, little32(p + 16), out->data(), size);
   }
   return zipFailure(archive, "no end of central directory");
 }
@@ -121,7 +84,7 @@ Status findMember(const ArchiveFile& archive, const std::string& name, ZipMember
                0};
     unsigned char local[kLocalHeaderSize];
     off_t localOffset = little32(p + 42);
-    s = readAt(archive, localOffset, local, sizeof local);
+    s = readArchiveAt(archive, localOffset, local, sizeof local);
     if (!s.ok()) return s;
     if (little32(local) != 0x04034b50) return zipFailure(archive, "bad local header");
     member->dataOffset =
@@ -159,7 +122,7 @@ class BitReader {
  private:
   bool refill() {
     std::size_t n = std::min<std::size_t>(left_, buffer_.size());
-    if (n == 0 || !readAt(archive_, offset_, buffer_.data(), n).ok()) return false;
+    if (n == 0 || !readArchiveAt(archive_, offset_, buffer_.data(), n).ok()) return false;
     offset_ += static_cast<off_t>(n);
     left_ -= static_cast<std::uint32_t>(n);
     at_ = 0;
@@ -211,7 +174,7 @@ class Unreducer {
   unsigned last_ = 0;
   std::vector<unsigned char> window_;
   std::uint32_t produced_ = 0;
-  std::uint32_t crc_ = 0xffffffff;
+  std::uint32_t crc_ = 0;
   std::string pending_;
 };
 
@@ -247,12 +210,14 @@ bool Unreducer::nextByte(unsigned* byte) {
 void Unreducer::put(unsigned char byte) {
   if (produced_ == member_.size) return;
   window_[produced_ % kWindow] = byte;
-  crc_ = crc32(crc_, byte);
   pending_ += static_cast<char>(byte);
   ++produced_;
 }
 
 Status Unreducer::flush() {
+  crc_ = crc32Of(
+      std::span(reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size()),
+      crc_);
   Status s = writer_.append(pending_.data(), pending_.size());
   pending_.clear();
   return s;
@@ -294,7 +259,7 @@ Status Unreducer::run(const ArchiveFile& archive) {
   }
   Status s = flush();
   if (!s.ok()) return s;
-  if (produced_ == member_.size && ~crc_ != member_.crc) {
+  if (produced_ == member_.size && crc_ != member_.crc) {
     return zipFailure(archive, "Reduced member fails its CRC");
   }
   return Status::Ok();

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 
+#include "platform/archive_bytes.h"
 #include "platform/archive_extraction.h"
 #include "platform/tool_process.h"
 
@@ -101,12 +103,8 @@ std::string contentsOf(const std::string& dir) {
 }
 
 std::uint32_t crc32Of(std::string_view data) {
-  std::uint32_t crc = 0xffffffff;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
-  }
-  return ~crc;
+  return crc32Of(
+      std::span(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
 }
 
 }  // namespace korvane

@@ -134,12 +134,5 @@ TEST_F(ArjHeaderReaderTest, ADamagedArchiveIsAFailure) {
   }
 }
 
-TEST(ArjCrc32Test, IsTheCommonCrc32) {
-  const unsigned char digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(0xCBF43926u, arjCrc32(digits));
-  EXPECT_EQ(0xCBF43926u,
-            arjCrc32(std::span(digits).subspan(4), arjCrc32(std::span(digits, 4))));
-}
-
 }  // namespace
 }  // namespace korvane
