@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/archive_test_support.h"
@@ -297,13 +296,6 @@ TEST_F(StandInTest, OnlyAGoodRegularFileOfTheToolIsTaken) {
   }
 }
 
-bool gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::size_t close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-}
-
 TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   std::string where = work_.file("where");
   standIn("lsar", "never", "", "pwd > " + where + "; echo $$ >> " + where + "; sleep 30");
@@ -321,9 +313,7 @@ TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   in >> privateDir >> pid;
   EXPECT_NE(std::string::npos, privateDir.find(scratch_)) << privateDir;
   EXPECT_FALSE(std::filesystem::exists(privateDir)) << privateDir;
-  for (int i = 0; i < 100 && !gone(pid); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_TRUE(gone(pid)) << pid;
+  EXPECT_TRUE(goneSoon(pid)) << pid;
 }
 
 // A member name a tool would read as a wildcard or an option is never handed to it

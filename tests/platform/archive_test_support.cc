@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <string>
+#include <thread>
 
 #include "platform/archive_bytes.h"
 #include "platform/archive_extraction.h"
@@ -105,6 +107,20 @@ std::string contentsOf(const std::string& dir) {
 std::uint32_t crc32Of(std::string_view data) {
   return crc32Of(
       std::span(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+}
+
+bool goneSoon(int pid) {
+  auto gone = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    return text.empty() ||
+           (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+  };
+  for (int i = 0; i < 100 && !gone(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return gone();
 }
 
 }  // namespace korvane

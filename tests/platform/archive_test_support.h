@@ -48,6 +48,9 @@ std::string contentsOf(const std::string& dir);
 
 std::uint32_t crc32Of(std::string_view data);
 
+// Whether process `pid` has ended (or is only waiting to be reaped) within a second.
+bool goneSoon(int pid);
+
 }  // namespace korvane
 
 #endif  // KORVANE_TESTS_PLATFORM_ARCHIVE_TEST_SUPPORT_H_

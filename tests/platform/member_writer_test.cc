@@ -13,15 +13,34 @@
 namespace korvane {
 namespace {
 
+// One whole member written and committed.
+Status writeMember(TargetDirectory& target, const std::string& name,
+                   const std::string& content) {
+  MemberWriter writer(target, name);
+  Status s = writer.begin();
+  if (s.ok()) s = writer.append(content.data(), content.size());
+  if (s.ok()) s = writer.commit();
+  return s;
+}
+
 class MemberWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(target_.open(folder_.path()).ok()); }
 
   Status write(const std::string& name, const std::string& content) {
-    MemberWriter writer(target_, name);
-    Status s = writer.begin();
-    if (s.ok()) s = writer.append(content.data(), content.size());
-    if (s.ok()) s = writer.commit();
+    return writeMember(target_, name, content);
+  }
+  // A write that the file size limit cuts short (root ignores permissions, not this
+  // limit).
+  Status writeBeyondSizeLimit(const std::string& name) {
+    struct rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {100, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    Status s = write(name, std::string(1000, 'y'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
     return s;
   }
 
@@ -46,10 +65,7 @@ TEST(CurrentDirectoryTargetTest, WritesIntoTheCurrentDirectory) {
   TargetDirectory target;
   ASSERT_TRUE(target.open(".").ok());
   for (const char* content : {"first", "second"}) {
-    MemberWriter writer(target, "FILE_ID.DIZ");
-    Status s = writer.begin();
-    if (s.ok()) s = writer.append(content, std::string(content).size());
-    if (s.ok()) s = writer.commit();
+    Status s = writeMember(target, "FILE_ID.DIZ", content);
     EXPECT_TRUE(s.ok()) << s.message();
   }
   std::filesystem::current_path(started);
@@ -93,16 +109,7 @@ TEST_F(MemberWriterTest, AnUncommittedOrFailedWriteLeavesNothing) {
   }
   EXPECT_EQ("", contentsOf(folder_.path()));
 
-  // A write the file size limit refuses (root ignores permissions, not this limit).
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = {100, saved.rlim_max};
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  Status s = write("DESC.SDI", std::string(1000, 'y'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(s.ok());
+  EXPECT_FALSE(writeBeyondSizeLimit("DESC.SDI").ok());
   EXPECT_EQ("", contentsOf(folder_.path()));
 }
 
@@ -119,15 +126,7 @@ TEST_F(MemberWriterTest, AnExistingFileIsReplacedWholeOrKept) {
   EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder_.path()));
   EXPECT_EQ("old", readFile(folder_.file("FILE_ID.DIZ")));
 
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = {100, saved.rlim_max};
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  Status s = write("FILE_ID.DIZ", std::string(1000, 'y'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(s.ok());
+  EXPECT_FALSE(writeBeyondSizeLimit("FILE_ID.DIZ").ok());
   EXPECT_EQ("FILE_ID.DIZ", contentsOf(folder_.path()));
   EXPECT_EQ("old", readFile(folder_.file("FILE_ID.DIZ")));
 

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/archive_test_support.h"
 #include "platform/unique_fd.h"
@@ -139,13 +138,6 @@ TEST_F(RunToolTest, AWorkDirectoryThatIsMissingIsAFailure) {
   EXPECT_NE(std::string::npos, s.message().find("/bin/sh")) << s.message();
 }
 
-bool gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::size_t close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-}
-
 // A tool that hangs is killed at the limit, and so is everything it started.
 TEST_F(RunToolTest, KillsTheWholeGroupAtTheLimit) {
   std::string pids = folder_.file("pids");
@@ -160,10 +152,7 @@ TEST_F(RunToolTest, KillsTheWholeGroupAtTheLimit) {
   std::ifstream in(pids);
   int count = 0;
   for (pid_t pid; in >> pid; ++count) {
-    for (int i = 0; i < 100 && !gone(pid); ++i) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_TRUE(gone(pid)) << pid;
+    EXPECT_TRUE(goneSoon(pid)) << pid;
   }
   EXPECT_EQ(2, count);
 }
@@ -175,9 +164,7 @@ TEST_F(RunToolTest, WhatATimelyToolLeftRunningIsKilledToo) {
   pid_t pid = 0;
   std::ifstream(pids) >> pid;
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 100 && !gone(pid); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
-  EXPECT_TRUE(gone(pid)) << pid;
+  EXPECT_TRUE(goneSoon(pid)) << pid;
 }
 
 TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
