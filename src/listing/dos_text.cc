@@ -1,5 +1,7 @@
 #include "listing/dos_text.h"
 
+#include "platform/dos_case.h"
+
 namespace korvane {
 
 std::string_view trimTrailingBlanks(std::string_view text) {
@@ -17,12 +19,8 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 std::string upperCased(std::string_view text) {
-  std::string result(text);
   // std::toupper would follow the locale and could touch bytes above 127.
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
+  return dosUpper(text);
 }
 
 }  // namespace korvane

@@ -105,14 +105,6 @@ bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
   return true;
 }
 
-std::string dosUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 bool isDosName(std::string_view name) {
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);

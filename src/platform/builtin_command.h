@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_case.h"
+
 namespace korvane {
 
 class DosPathResolver;
@@ -83,9 +85,6 @@ struct BuiltinCommand {
 };
 
 using BuiltinCommandTable = std::vector<BuiltinCommand>;
-
-// `text` with a to z turned into capitals, nothing else changed.
-std::string dosUpper(std::string_view text);
 
 // Whether `name` is a DOS 8.3 file name: one dot at most, a stem of 1 to 8 and an
 // extension of 1 to 3 characters (no dot when there is none), and none of

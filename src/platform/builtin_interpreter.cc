@@ -15,20 +15,9 @@ namespace {
 // IF EXIST path command...: the words of the condition.
 constexpr std::size_t kIfExistWords = 3;
 
-// Whether `word` is `upperName` in any letter case.
-bool sameWord(std::string_view word, std::string_view upperName) {
-  if (word.size() != upperName.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperName[i]) return false;
-  }
-  return true;
-}
-
 bool startsWithIfExist(CommandArguments words) {
-  return words.size() >= kIfExistWords && sameWord(words[0], "IF") &&
-         sameWord(words[1], "EXIST");
+  return words.size() >= kIfExistWords && sameIgnoringCase(words[0], "IF") &&
+         sameIgnoringCase(words[1], "EXIST");
 }
 
 }  // namespace
@@ -59,7 +48,7 @@ const BuiltinCommand* BuiltinInterpreter::find(CommandArguments words,
     if (name.empty() || words.size() < name.size()) continue;
     bool matches = true;
     for (std::size_t w = 0; w < name.size() && matches; ++w) {
-      matches = sameWord(words[w], name[w]);
+      matches = sameIgnoringCase(words[w], name[w]);
     }
     if (matches) {
       *args = words.subspan(name.size());

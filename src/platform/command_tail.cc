@@ -1,5 +1,7 @@
 #include "platform/command_tail.h"
 
+#include "platform/dos_case.h"
+
 namespace korvane {
 
 std::string commandTailFromArguments(int argc, char** argv) {
@@ -13,10 +15,7 @@ std::string commandTailFromArguments(int argc, char** argv) {
   if (start == std::string::npos) return std::string();
   std::string::size_type end = joined.find_first_of(std::string_view("\r\0", 2), start);
   std::string tail = joined.substr(start, end == std::string::npos ? end : end - start);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return dosUpper(tail);
 }
 
 }  // namespace korvane

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_case.h"
+
 namespace korvane {
 namespace {
 
@@ -64,14 +66,6 @@ using Directories = std::unordered_map<DirectoryId, KeptDirectory, DirectoryIdHa
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string upperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::int64_t nanosOf(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -101,7 +95,7 @@ bool stillTrue(const KeptDirectory& kept, const struct stat& now) {
 
 // True when the spelling was not kept before.
 bool addSpelling(KeptDirectory& kept, const std::string& name) {
-  std::string upper = upperName(name);
+  std::string upper = dosUpper(name);
   auto [first, added] = kept.firstSpellings.try_emplace(upper, name);
   if (added) return true;
   if (first->second == name) return false;
@@ -116,7 +110,7 @@ bool addSpelling(KeptDirectory& kept, const std::string& name) {
 
 // True when the spelling was kept.
 bool removeSpelling(KeptDirectory& kept, const std::string& name) {
-  std::string upper = upperName(name);
+  std::string upper = dosUpper(name);
   auto first = kept.firstSpellings.find(upper);
   if (first == kept.firstSpellings.end()) return false;
   auto further = kept.furtherSpellings.find(upper);
@@ -201,7 +195,7 @@ Status findBase(std::string_view dosPath, const DosPathResolver::Environment& en
                 std::string* base, std::string_view* rest) {
   char letter = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath[0] : '\0';
   if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) {
-    std::string drive = upperName(std::string_view(&letter, 1));
+    std::string drive = dosUpper(std::string_view(&letter, 1));
     std::string variable = "KORVANE_DRIVE_" + drive;
     const char* root = environment(variable.c_str());
     if (root == nullptr || *root == '\0') {
@@ -268,7 +262,7 @@ constexpr std::size_t kMaxKeptPrefixes = 256;
 // The key of a removed spelling: the directory and the upper-cased name.
 std::string removedKey(DirectoryId id, std::string_view name) {
   std::string key = std::to_string(id.device) + ":" + std::to_string(id.inode) + "/";
-  key += upperName(name);
+  key += dosUpper(name);
   return key;
 }
 
@@ -380,7 +374,7 @@ ComponentLookup Lookups::lookUpComponent(std::string* host, std::size_t dirLengt
   struct stat dirStatus;
   bool dirFound = false;
   const KeptDirectory* kept = freshListing(directories_, dir, &dirStatus, &dirFound);
-  std::string upper = upperName(component);
+  std::string upper = dosUpper(component);
   std::optional<std::string> spelling;
   if (kept != nullptr) spelling = chosenSpelling(*kept, upper);
   result.exists = spelling.has_value();

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/dos_case.h"
+
 namespace korvane {
-
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 std::string_view memberBaseName(std::string_view storedName) {
   std::size_t slash = storedName.find_last_of("/\\");
@@ -20,10 +16,7 @@ bool isTopLevelMember(std::string_view storedName) {
 }
 
 bool memberMatches(std::string_view storedName, std::string_view wantedName) {
-  std::string_view base = memberBaseName(storedName);
-  return base.size() == wantedName.size() &&
-         std::equal(base.begin(), base.end(), wantedName.begin(),
-                    [](char a, char b) { return upper(a) == upper(b); });
+  return sameIgnoringCase(memberBaseName(storedName), wantedName);
 }
 
 bool anyOpen(std::span<const MemberRequest> requests) {

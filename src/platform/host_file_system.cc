@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_case.h"
 #include "platform/dos_path_resolver.h"
 #include "platform/write_all.h"
 
@@ -24,14 +25,6 @@ constexpr int kTemporaryAttempts = 100;
 
 Status notRegular(std::string_view operation, const std::string& name) {
   return Status::Failure(std::string(operation) + " " + name + ": not a regular file");
-}
-
-std::string upperName(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 class HostByteSource final : public ByteSource {
@@ -156,7 +149,7 @@ struct WalkedPath {
 void descend(WalkedPath* walked, const std::string& part) {
   if (part == ".") return;
   if (part != "..") {
-    walked->missing.push_back(upperName(part));
+    walked->missing.push_back(dosUpper(part));
   } else if (!walked->missing.empty()) {
     walked->missing.pop_back();
   } else {
