@@ -260,11 +260,17 @@ struct KeptPrefix {
 constexpr std::size_t kMaxKeptPrefixes = 256;
 
 // The key of a removed spelling: the directory and the upper-cased name.
-std::string removedKey(DirectoryId id, std::string_view name) {
-  std::string key = std::to_string(id.device) + ":" + std::to_string(id.inode) + "/";
-  key += dosUpper(name);
-  return key;
-}
+struct RemovedKey {
+  DirectoryId directory;
+  std::string upper;
+  bool operator==(const RemovedKey&) const = default;
+};
+
+struct RemovedKeyHash {
+  std::size_t operator()(const RemovedKey& key) const {
+    return DirectoryIdHash()(key.directory) ^ std::hash<std::string>()(key.upper);
+  }
+};
 
 bool isDirectory(const std::string& path) {
   struct stat now;
@@ -302,7 +308,7 @@ class Lookups {
   // The spellings of the entries this layer removed: a file that is removed and made
   // again under its DOS name (the listing, when it is rebuilt) keeps the spelling it
   // had on disk.
-  std::unordered_map<std::string, std::string> removedSpellings_;
+  std::unordered_map<RemovedKey, std::string, RemovedKeyHash> removedSpellings_;
 };
 
 const KeptPrefix* Lookups::keptPrefix(const std::string& key) {
@@ -379,7 +385,7 @@ ComponentLookup Lookups::lookUpComponent(std::string* host, std::size_t dirLengt
   if (kept != nullptr) spelling = chosenSpelling(*kept, upper);
   result.exists = spelling.has_value();
   if (!spelling && dirFound) {
-    auto removed = removedSpellings_.find(removedKey(idOf(dirStatus), upper));
+    auto removed = removedSpellings_.find(RemovedKey{idOf(dirStatus), upper});
     if (removed != removedSpellings_.end()) spelling = removed->second;
   }
   if (spelling) host->replace(dirLength, std::string::npos, *spelling);
@@ -395,7 +401,7 @@ void Lookups::noteChange(const std::string& hostPath, bool created) {
   struct stat now;
   std::string dirPath = directoryPath(std::string_view(hostPath).substr(0, nameStart));
   if (stat(dirPath.c_str(), &now) != 0) return;
-  std::string key = removedKey(idOf(now), name);
+  RemovedKey key{idOf(now), dosUpper(name)};
   if (created) {
     removedSpellings_.erase(key);
   } else {
