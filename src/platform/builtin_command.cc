@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 
-bool isNulDevice(std::string_view dosPath) { return dosUpper(dosPath) == "NUL"; }
+bool isNulDevice(std::string_view dosPath) { return sameIgnoringCase(dosPath, "NUL"); }
 
 // Writes all of `text`; false when the descriptor takes no more.
 bool writeText(int fd, std::string_view text) {
