@@ -14,7 +14,7 @@ struct Archiver {
 };
 
 inline constexpr Archiver kArchiverTable[] = {
-    {"ZIP", "PKUNZIP -O"}, {"ARJ", "ARJ E"},   {"LZH", "LHA E"}, {"ARC", "PKUNPAK -R"},
+    {"ZIP", "PKUNZIP -O"}, {"ARJ", "ARJ E"},    {"LZH", "LHA E"}, {"ARC", "PKUNPAK -R"},
     {"PAK", "PAK E"},      {"HYP", "HYPER -X"}, {"ZOO", "ZOO E"},
 };
 

@@ -77,7 +77,8 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
     return Status::Failure("no archiver for the extension " + entry.extension);
   }
   context.channel3.close();
-  Status s = runAll(context, commands::removeDescriptionsBeforeExtraction(context.dialect));
+  Status s =
+      runAll(context, commands::removeDescriptionsBeforeExtraction(context.dialect));
   if (!s.ok()) return s;
   s = runShell(context, commands::extract(context.dialect, archiver->command,
                                           context.diskDir, entry.fileName));

@@ -23,10 +23,12 @@ Status captureDirectory(RunContext& context, bool* opened) {
   *opened = false;
   Interrupts& interrupts = context.platform.interrupts;
   interrupts.noteScratchFile(kFileList);
-  Status s = runShell(context, commands::captureDirectory(context.dialect, context.diskDir));
+  Status s =
+      runShell(context, commands::captureDirectory(context.dialect, context.diskDir));
   if (!s.ok()) return s;
-  if (!guarded(context, Guard::kFileList,
-               [&] { return context.channel1.open(context.platform.files, kFileList); })) {
+  if (!guarded(context, Guard::kFileList, [&] {
+        return context.channel1.open(context.platform.files, kFileList);
+      })) {
     return Status::Ok();
   }
   interrupts.noteScratchFile(context.tempPath);
@@ -41,7 +43,8 @@ Status captureDirectory(RunContext& context, bool* opened) {
     s = context.channel2.writeLineEnd();
     if (!s.ok()) return s;
   }
-  context.console.printLine("*** Working ***  Press <ESC> to ABORT processing at any time...");
+  context.console.printLine(
+      "*** Working ***  Press <ESC> to ABORT processing at any time...");
   context.console.printLine("");
   return Status::Ok();
 }

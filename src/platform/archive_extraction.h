@@ -73,8 +73,8 @@ class ChainedArchiveExtractor : public ArchiveExtractor {
 
   std::vector<std::string> extract(std::string_view archiverCommand,
                                    const std::string& archiveHostPath,
-               const std::vector<std::string>& memberNames,
-               const std::string& targetHostDir) override;
+                                   const std::vector<std::string>& memberNames,
+                                   const std::string& targetHostDir) override;
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
   // '/' or NUL is dropped.

@@ -19,9 +19,9 @@ class ArchiveExtractor {
   // directory, no link. `archiverCommand` is the command as written ("PKUNZIP -O").
   // Returns the names written, so that nobody has to look for them again.
   virtual std::vector<std::string> extract(std::string_view archiverCommand,
-                       const std::string& archiveHostPath,
-                       const std::vector<std::string>& memberNames,
-                       const std::string& targetHostDir) = 0;
+                                           const std::string& archiveHostPath,
+                                           const std::vector<std::string>& memberNames,
+                                           const std::string& targetHostDir) = 0;
 };
 
 }  // namespace korvane

@@ -77,7 +77,8 @@ void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context
   if (!entry->run(context, args)) context.writeLine(kBadCommand);
 }
 
-bool BuiltinInterpreter::exists(const std::string& dosPath, CommandContext& context) const {
+bool BuiltinInterpreter::exists(const std::string& dosPath,
+                                CommandContext& context) const {
   std::string hostPath;
   struct stat status {};
   return context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);

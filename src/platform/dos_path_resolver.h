@@ -34,7 +34,7 @@ class DosPathResolver {
 
   // What the lookup learnt of the path's last component on the way.
   struct Entry {
-    bool known = false;   // `exists` (and, when it exists, `status`) can be relied on
+    bool known = false;  // `exists` (and, when it exists, `status`) can be relied on
     bool exists = false;
     struct stat status {};  // its lstat
   };

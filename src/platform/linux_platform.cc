@@ -17,7 +17,8 @@ std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
   if (comspec != nullptr && *comspec != '\0') {
     return std::make_unique<ComspecInterpreter>(comspec);
   }
-  return std::make_unique<BuiltinInterpreter>(resolver, standardBuiltinCommands(extractor));
+  return std::make_unique<BuiltinInterpreter>(resolver,
+                                              standardBuiltinCommands(extractor));
 }
 
 }  // namespace

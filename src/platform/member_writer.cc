@@ -91,8 +91,8 @@ Status MemberWriter::commit() {
     discard();
     return failed;
   }
-  if (fileName_ != name_ && ::renameat(target_.fd(), fileName_.c_str(), target_.fd(),
-                                       name_.c_str()) != 0) {
+  if (fileName_ != name_ &&
+      ::renameat(target_.fd(), fileName_.c_str(), target_.fd(), name_.c_str()) != 0) {
     Status failed = systemFailure("renaming to", target_.path(), name_);
     discard();
     return failed;

@@ -99,7 +99,10 @@ bool localeCharacterSetIsUtf8() {
 StdoutConsole::StdoutConsole(int fd) : StdoutConsole(fd, localeCharacterSetIsUtf8()) {}
 
 StdoutConsole::StdoutConsole(int fd, bool utf8)
-    : fd_(fd), utf8_(utf8), terminal_(isatty(fd) == 1), pipeSignalIgnored_(pipeSignalIgnored()) {
+    : fd_(fd),
+      utf8_(utf8),
+      terminal_(isatty(fd) == 1),
+      pipeSignalIgnored_(pipeSignalIgnored()) {
   buffer_.reserve(kBufferSize + 1024);
 }
 

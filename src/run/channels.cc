@@ -8,7 +8,8 @@ template <typename File, typename Open>
 Status openInto(std::unique_ptr<File>& file, std::string& heldPath,
                 const std::string& dosPath, Open open) {
   if (file != nullptr) {
-    return Status::Failure("opening " + dosPath + ": the channel still holds " + heldPath);
+    return Status::Failure("opening " + dosPath + ": the channel still holds " +
+                           heldPath);
   }
   std::unique_ptr<File> opened;
   Status s = open(dosPath, &opened);

@@ -84,11 +84,15 @@ void printUsage(Console& console) {
   console.printLine("");
   console.printLine("Example: KORVANE C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 -V");
   console.printLine("");
-  console.printLine("KORVANE will compare your PCBoard file listing with the directory listing");
-  console.printLine("of the disk directory you specify and include any new files it can extract");
-  console.printLine("a FILE_ID.DIZ or DESC.SDI description for. Will ignore existing filenames.");
+  console.printLine(
+      "KORVANE will compare your PCBoard file listing with the directory listing");
+  console.printLine(
+      "of the disk directory you specify and include any new files it can extract");
+  console.printLine(
+      "a FILE_ID.DIZ or DESC.SDI description for. Will ignore existing filenames.");
   console.printLine("");
-  console.printLine("Use the -V switch to turn on verbosity. This will display each description");
+  console.printLine(
+      "Use the -V switch to turn on verbosity. This will display each description");
   console.printLine("as it is extracted from the archives.");
 }
 

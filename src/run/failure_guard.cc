@@ -24,9 +24,9 @@ struct GuardReaction {
 };
 
 constexpr GuardReaction kReactions[] = {
-    {Guard::kVersion, versionFailure},   {Guard::kListing, reportListingFailure},
+    {Guard::kVersion, versionFailure},        {Guard::kListing, reportListingFailure},
     {Guard::kFileList, reportListingFailure}, {Guard::kTempFile, reportTempFailure},
-    {Guard::kFileIdProbe, nothing},      {Guard::kDescSdiProbe, noDescription},
+    {Guard::kFileIdProbe, nothing},           {Guard::kDescSdiProbe, noDescription},
 };
 
 }  // namespace

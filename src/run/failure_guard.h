@@ -12,12 +12,12 @@ namespace korvane {
 struct RunContext;
 
 enum class Guard {
-  kVersion,        // opening and reading VER.TMP
-  kListing,        // opening the listing
-  kFileList,       // opening FILELIST.TMP
-  kTempFile,       // opening the scratch output
-  kFileIdProbe,    // opening FILE_ID.DIZ
-  kDescSdiProbe,   // opening DESC.SDI
+  kVersion,       // opening and reading VER.TMP
+  kListing,       // opening the listing
+  kFileList,      // opening FILELIST.TMP
+  kTempFile,      // opening the scratch output
+  kFileIdProbe,   // opening FILE_ID.DIZ
+  kDescSdiProbe,  // opening DESC.SDI
 };
 
 // Carries out the reaction of `guard` to a failure of its steps.

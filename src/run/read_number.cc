@@ -42,7 +42,8 @@ std::size_t decimalLength(std::string_view text) {
     }
   }
   if (!digits) return 0;
-  if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+  if (i < text.size() &&
+      std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     if (j < text.size() && isDigit(text[j])) {

@@ -16,8 +16,9 @@ void printPathLine(Console& console, std::string_view label, std::string_view pa
 }
 
 // The shape of the reports of a file that could not be opened.
-void reportOpenFailure(Console& console, std::string_view headline, std::string_view label,
-                       std::string_view path, std::string_view advice) {
+void reportOpenFailure(Console& console, std::string_view headline,
+                       std::string_view label, std::string_view path,
+                       std::string_view advice) {
   console.beep();
   console.printLine("");
   console.printLine(headline);

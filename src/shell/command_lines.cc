@@ -5,9 +5,9 @@ namespace {
 
 // The pieces of a command line that depend on the interpreter.
 struct DialectForms {
-  const char* remove;          // the removal after "IF EXIST file "
-  const char* listDirectory;   // DIR with the switches that give the expected columns
-  const char* commandPrefix;   // in front of an archiver command
+  const char* remove;         // the removal after "IF EXIST file "
+  const char* listDirectory;  // DIR with the switches that give the expected columns
+  const char* commandPrefix;  // in front of an archiver command
 };
 
 constexpr DialectForms kPlainForms = {"DEL ", "DIR ", ""};
@@ -55,8 +55,8 @@ std::string captureDirectory(const ShellDialect& dialect, std::string_view diskD
 }
 
 std::vector<std::string> clearStaleDescriptions() {
-  return {removeIfThere("FILE_ID.DIZ"), clearAttributesIfThere("FILE_ID.DIZ"),
-          removeIfThere("FILE_ID.DIZ"), removeIfThere("DESC.SDI"),
+  return {removeIfThere("FILE_ID.DIZ"),       clearAttributesIfThere("FILE_ID.DIZ"),
+          removeIfThere("FILE_ID.DIZ"),       removeIfThere("DESC.SDI"),
           clearAttributesIfThere("DESC.SDI"), removeIfThere("DESC.SDI")};
 }
 
@@ -94,9 +94,12 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
 }
 
 std::vector<std::string> cleanUp(std::string_view tempPath) {
-  return {removeIfThere(tempPath),           removeIfThere("FILELIST.TMP"),
-          clearAttributesIfThere("FILE_ID.DIZ"), removeIfThere("FILE_ID.DIZ"),
-          clearAttributesIfThere("DESC.SDI"),    removeIfThere("DESC.SDI")};
+  return {removeIfThere(tempPath),
+          removeIfThere("FILELIST.TMP"),
+          clearAttributesIfThere("FILE_ID.DIZ"),
+          removeIfThere("FILE_ID.DIZ"),
+          clearAttributesIfThere("DESC.SDI"),
+          removeIfThere("DESC.SDI")};
 }
 
 }  // namespace korvane::commands

@@ -73,17 +73,19 @@ Status runMergeCommands(RunContext& context) {
   const ShellDialect& dialect = context.dialect;
   std::uint64_t listingSize = 0, oldText = 0, newEntries = 0;
   Status s = runShell(context, commands::removeBackup(context.backupPath));
-  if (s.ok()) s = runShell(context, commands::copyListingToBackup(
-                                        dialect, context.listingPath, context.backupPath));
+  if (s.ok())
+    s = runShell(context, commands::copyListingToBackup(dialect, context.listingPath,
+                                                        context.backupPath));
   if (s.ok()) s = files.fileSize(context.listingPath, &listingSize);
   if (s.ok()) s = checkBackup(context, listingSize);
   if (s.ok()) s = textLength(files, context.backupPath, &oldText);
   if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
   if (!s.ok()) return s;
   s = runShell(context, commands::removeListing(context.listingPath));
-  if (s.ok()) s = runShell(context, commands::rebuildListing(dialect, context.backupPath,
-                                                             context.tempPath,
-                                                             context.listingPath));
+  if (s.ok())
+    s = runShell(context,
+                 commands::rebuildListing(dialect, context.backupPath, context.tempPath,
+                                          context.listingPath));
   Status check = checkRebuiltListing(context, oldText + newEntries);
   return s.ok() ? check : s;
 }

@@ -1,12 +1,12 @@
 // Whole runs on plain Linux: no COMSPEC, so the built-in command layer runs every
 // command line and the archives, made at test time with the real archivers, are read
 // by the program's own extraction.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 #include "support/hyp_writer.h"
@@ -21,12 +21,13 @@ const std::string kOldListing =
     "                               | and never read again\r\n";
 
 // An entry line as the program writes it for a file of the area.
-std::string entryLine(const std::string& name, std::uintmax_t size, const std::string& date,
-                      const std::string& text) {
+std::string entryLine(const std::string& name, std::uintmax_t size,
+                      const std::string& date, const std::string& text) {
   std::string line = name;
   line.resize(13, ' ');
   std::string digits = std::to_string(size);
-  line += std::string(8 - digits.size(), ' ') + digits + "  " + date + "  " + text + "\r\n";
+  line +=
+      std::string(8 - digits.size(), ' ') + digits + "  " + date + "  " + text + "\r\n";
   return line;
 }
 
@@ -77,7 +78,8 @@ const Lines kArc = {"arc", "a"};
 const Lines kLha = {"jlha", "a"};
 
 TEST_F(BuiltinRunTest, ArchivesOfEveryTypeGetTheirEntries) {
-  make("DEFLATE.ZIP", {"zip", "-q", "-X", "-9"}, {"README.TXT"}, "Deflated DIZ\r\nline 2\r\n");
+  make("DEFLATE.ZIP", {"zip", "-q", "-X", "-9"}, {"README.TXT"},
+       "Deflated DIZ\r\nline 2\r\n");
   make("STORED.ZIP", {"zip", "-q", "-X", "-0"}, {"README.TXT"}, "Stored DIZ\r\n");
   make("TOOLS.ARJ", kArj, {"README.TXT"}, "ARJ DIZ\r\n");
   make("OLDIE.ARC", kArc, {"README.TXT"}, "ARC DIZ\r\n");
@@ -95,31 +97,32 @@ TEST_F(BuiltinRunTest, ArchivesOfEveryTypeGetTheirEntries) {
   Result result = run({"../lists/dir20", "../files"});
 
   EXPECT_EQ(result.exitStatus, 0) << result.console;
-  EXPECT_NE(result.console.find(consoleLines({
-                progress("DEFLATE.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("HYPER.HYP") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("NODESC.ZIP") + "No descriptions found...   SKIPPED",
-                progress("OLDIE.ARC") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("PAKKED.PAK") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("SDIONLY.ZIP") + "DESC.SDI found...          SUCCESSFUL",
-                progress("STORED.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("TOOLS.ARJ") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                progress("UTILS.LZH") + "FILE_ID.DIZ found...       SUCCESSFUL",
-                "", "Making Backup and appending new file descriptions...", "",
-                "Cleaning house..."})),
+  EXPECT_NE(result.console.find(consoleLines(
+                {progress("DEFLATE.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("HYPER.HYP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("NODESC.ZIP") + "No descriptions found...   SKIPPED",
+                 progress("OLDIE.ARC") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("PAKKED.PAK") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("SDIONLY.ZIP") + "DESC.SDI found...          SUCCESSFUL",
+                 progress("STORED.ZIP") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("TOOLS.ARJ") + "FILE_ID.DIZ found...       SUCCESSFUL",
+                 progress("UTILS.LZH") + "FILE_ID.DIZ found...       SUCCESSFUL", "",
+                 "Making Backup and appending new file descriptions...", "",
+                 "Cleaning house..."})),
             std::string::npos)
       << result.console;
-  EXPECT_EQ(dir_.read("Lists/Dir20"),
-            kOldListing + entryLine("DEFLATE.ZIP", sizeOf("DEFLATE.ZIP"), "01-05-96",
-                                    "Deflated DIZ") +
-                "                               | line 2\r\n" +
-                entryLine("HYPER.HYP", sizeOf("HYPER.HYP"), "01-05-96", "HYP DIZ") +
-                entryLine("OLDIE.ARC", sizeOf("OLDIE.ARC"), "01-05-96", "ARC DIZ") +
-                entryLine("PAKKED.PAK", sizeOf("PAKKED.PAK"), "12-31-95", "ARC DIZ") +
-                entryLine("SDIONLY.ZIP", sizeOf("SDIONLY.ZIP"), "01-05-96", "Only an SDI") +
-                entryLine("STORED.ZIP", sizeOf("STORED.ZIP"), "01-05-96", "Stored DIZ") +
-                entryLine("TOOLS.ARJ", sizeOf("TOOLS.ARJ"), "01-05-96", "ARJ DIZ") +
-                entryLine("UTILS.LZH", sizeOf("UTILS.LZH"), "01-05-96", "LZH DIZ"));
+  EXPECT_EQ(
+      dir_.read("Lists/Dir20"),
+      kOldListing +
+          entryLine("DEFLATE.ZIP", sizeOf("DEFLATE.ZIP"), "01-05-96", "Deflated DIZ") +
+          "                               | line 2\r\n" +
+          entryLine("HYPER.HYP", sizeOf("HYPER.HYP"), "01-05-96", "HYP DIZ") +
+          entryLine("OLDIE.ARC", sizeOf("OLDIE.ARC"), "01-05-96", "ARC DIZ") +
+          entryLine("PAKKED.PAK", sizeOf("PAKKED.PAK"), "12-31-95", "ARC DIZ") +
+          entryLine("SDIONLY.ZIP", sizeOf("SDIONLY.ZIP"), "01-05-96", "Only an SDI") +
+          entryLine("STORED.ZIP", sizeOf("STORED.ZIP"), "01-05-96", "Stored DIZ") +
+          entryLine("TOOLS.ARJ", sizeOf("TOOLS.ARJ"), "01-05-96", "ARJ DIZ") +
+          entryLine("UTILS.LZH", sizeOf("UTILS.LZH"), "01-05-96", "LZH DIZ"));
   EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
   EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20.BAK", "Dir20"}));
   EXPECT_TRUE(dir_.list("Work").empty());
@@ -139,10 +142,12 @@ TEST_F(BuiltinRunTest, CurrentDirectoryWithThousandsOfFilesIsLeftAsItWas) {
 
 TEST_F(BuiltinRunTest, DosPathsOnAMappedDrive) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
-  Result result = run({"d:\\lists\\dir20", "D:\\Files\\"}, {"KORVANE_DRIVE_D=" + dir_.path()});
+  Result result =
+      run({"d:\\lists\\dir20", "D:\\Files\\"}, {"KORVANE_DRIVE_D=" + dir_.path()});
   EXPECT_EQ(result.exitStatus, 0) << result.console;
-  EXPECT_NE(result.console.find("Building list of files already in the D:\\LISTS\\DIR20 file"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find("Building list of files already in the D:\\LISTS\\DIR20 file"),
+      std::string::npos)
       << result.console;
   EXPECT_EQ(dir_.read("Lists/Dir20"),
             kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
@@ -150,7 +155,8 @@ TEST_F(BuiltinRunTest, DosPathsOnAMappedDrive) {
 
 TEST_F(BuiltinRunTest, UnmappedDriveGivesTheListingReport) {
   Result result = run({"Q:\\LISTS\\DIR20", "Q:\\FILES"});
-  EXPECT_NE(result.console.find("Listing Specified: Q:\\LISTS\\DIR20\r\n"), std::string::npos)
+  EXPECT_NE(result.console.find("Listing Specified: Q:\\LISTS\\DIR20\r\n"),
+            std::string::npos)
       << result.console;
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_TRUE(dir_.list("Work").empty());
@@ -160,17 +166,19 @@ TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");
   Result result = run({"..\\LISTS\\DIR20", "..\\FILES"});
-  EXPECT_EQ(dir_.read("Lists/Dir20"),
-            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Upper case"));
+  EXPECT_EQ(
+      dir_.read("Lists/Dir20"),
+      kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Upper case"));
 }
 
 // Archives made by the archivers of their day, one per old compression method, each with
 // a FILE_ID.DIZ; the text ones hold the same source file.
 TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
   const std::string fixtures = KORVANE_FIXTURES_DIR "/archives/";
-  const Lines textMembers = {"BZIP2.ZIP",    "CRUNCHED.ARC", "IMPLODE.ZIP",  "METHOD1.ARJ",
-                             "METHOD2.ARJ",  "METHOD3.ARJ",  "METHOD4.ARJ",  "SHRINK.ZIP",
-                             "SQUASHED.ARC", "SQUEEZED.ARC", "STORE.ARJ",    "UNCOMPRE.ARC"};
+  const Lines textMembers = {"BZIP2.ZIP",    "CRUNCHED.ARC", "IMPLODE.ZIP",
+                             "METHOD1.ARJ",  "METHOD2.ARJ",  "METHOD3.ARJ",
+                             "METHOD4.ARJ",  "SHRINK.ZIP",   "SQUASHED.ARC",
+                             "SQUEEZED.ARC", "STORE.ARJ",    "UNCOMPRE.ARC"};
   const Lines binaryMembers = {"DEFL64.ZIP", "REDUCE1.ZIP", "REDUCE4.ZIP", "STORED.ZOO"};
   for (const Lines* names : {&textMembers, &binaryMembers}) {
     for (const std::string& name : *names) {
@@ -178,12 +186,14 @@ TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
     }
   }
   std::filesystem::copy_file(fixtures + "CRYPT.ZIP", dir_.path() + "/Files/CRYPT.ZIP");
-  std::filesystem::copy_file(fixtures + "SQUEEZED.ARC", dir_.path() + "/Files/SQUEEZED.PAK");
+  std::filesystem::copy_file(fixtures + "SQUEEZED.ARC",
+                             dir_.path() + "/Files/SQUEEZED.PAK");
 
   Result result = run({"../lists/dir20", "../files"});
 
-  EXPECT_NE(result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
+      std::string::npos)
       << result.console;
   const std::string listing = dir_.read("Lists/Dir20");
   Lines withText = textMembers;
@@ -199,8 +209,9 @@ TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
     std::string start = name;
     start.resize(13, ' ');
     EXPECT_NE(listing.find("\r\n" + start), std::string::npos) << name;
-    EXPECT_NE(result.console.find(progress(name) + "FILE_ID.DIZ found...       SUCCESSFUL"),
-              std::string::npos)
+    EXPECT_NE(
+        result.console.find(progress(name) + "FILE_ID.DIZ found...       SUCCESSFUL"),
+        std::string::npos)
         << name;
   }
   EXPECT_EQ(listing.find("CRYPT.ZIP"), std::string::npos);

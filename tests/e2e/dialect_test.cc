@@ -1,9 +1,9 @@
 // Runs under the DOS prompt of Windows 95, under 4DOS and under both at once: the
 // detection messages, the command forms and the directory columns of each.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/fake_area.h"
@@ -15,7 +15,8 @@ using Lines = std::vector<std::string>;
 
 // A DIR line whose size ends in column `sizeEnd` and whose date starts two columns on.
 std::string dirLine(const std::string& name, const std::string& extension,
-                    const std::string& size, const std::string& date, std::size_t sizeEnd) {
+                    const std::string& size, const std::string& date,
+                    std::size_t sizeEnd) {
   std::string line = name;
   line.resize(9, ' ');
   line += extension;
@@ -37,7 +38,9 @@ struct Variant {
 Lines runOf(const char* removeVer, const char* dir, const Lines& removals,
             const char* extract, const char* copy) {
   const std::string c = copy;
-  Lines lines = {"VER >VER.TMP", removeVer, dir,
+  Lines lines = {"VER >VER.TMP",
+                 removeVer,
+                 dir,
                  "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
                  "IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL",
                  "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
@@ -46,8 +49,9 @@ Lines runOf(const char* removeVer, const char* dir, const Lines& removals,
                  "IF EXIST DESC.SDI DEL DESC.SDI >NUL"};
   for (const char* archive : {"DEMO.ZIP", "OLD.ARJ"}) {
     lines.insert(lines.end(), removals.begin(), removals.end());
-    std::string command = std::string(extract) + (archive[0] == 'D' ? "PKUNZIP -O" : "ARJ E") +
-                          " D:\\DL20\\" + archive + " FILE_ID.DIZ DESC.SDI >NUL";
+    std::string command = std::string(extract) +
+                          (archive[0] == 'D' ? "PKUNZIP -O" : "ARJ E") + " D:\\DL20\\" +
+                          archive + " FILE_ID.DIZ DESC.SDI >NUL";
     lines.push_back(command);
     lines.push_back("IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL");
     lines.push_back("IF EXIST DESC.SDI DEL DESC.SDI >NUL");
@@ -76,8 +80,7 @@ const std::string k4DosDetected = consoleLines({"4DOS Detected...", ""});
 
 // The Windows 95 columns: a size with separators ending in column 26, the date from 29.
 const Lines kWindows95Directory = {
-    " Volume in drive D is FILES",
-    ".            <DIR>        01-05-96  10:15p .",
+    " Volume in drive D is FILES", ".            <DIR>        01-05-96  10:15p .",
     dirLine("DEMO", "ZIP", "1,234,567", "01-05-96", 26) + " demo.zip",
     dirLine("OLD", "ARJ", "870", "12-31-95", 26) + " old.arj",
     "         2 file(s)      1,235,437 bytes"};

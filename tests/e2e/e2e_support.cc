@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +66,8 @@ std::vector<std::string> ScratchDir::list(const std::string& relative) const {
   return names;
 }
 
-void ScratchDir::setDate(const std::string& relative, int year, int month, int day) const {
+void ScratchDir::setDate(const std::string& relative, int year, int month,
+                         int day) const {
   std::tm noon{};
   noon.tm_year = year - 1900;
   noon.tm_mon = month - 1;
@@ -85,7 +86,9 @@ namespace {
 // The environment of the tests' own process without what would change the program's
 // behaviour, plus a locale that leaves the console's bytes as they are.
 std::vector<std::string> cleanEnvironment(const std::vector<std::string>& added) {
-  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  auto nameOf = [](const std::string& entry) {
+    return entry.substr(0, entry.find('=') + 1);
+  };
   auto isAdded = [&](const std::string& entry) {
     return std::any_of(added.begin(), added.end(),
                        [&](const std::string& a) { return nameOf(a) == nameOf(entry); });
@@ -184,7 +187,8 @@ void runTool(const std::vector<std::string>& argv, const std::string& directory)
   int err = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argvPointers.data(),
                          environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(err));
+  if (err != 0)
+    throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(err));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

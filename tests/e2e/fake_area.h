@@ -12,8 +12,7 @@
 namespace korvane::e2e {
 
 inline const std::string kPlainVersion = "\r\nMS-DOS Version 6.22\r\n";
-inline const std::string kWindows95Version =
-    "\r\nWindows 95. [Version 4.00.950]\r\n";
+inline const std::string kWindows95Version = "\r\nWindows 95. [Version 4.00.950]\r\n";
 inline const std::string k4DosVersion = "\r\n4DOS 5.5  DOS 6.22\r\n";
 
 class FakeArea {

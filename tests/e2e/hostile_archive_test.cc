@@ -2,12 +2,12 @@
 // links, climbing paths, encryption, damage, a description without end, an archiver
 // that never ends. Each run must end with a correct listing and nothing outside the
 // current directory touched.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 
@@ -94,8 +94,9 @@ TEST_F(HostileArchiveTest, LinksAndClimbingPathsWriteNothingOutside) {
   makeZip("CLIMB.ZIP", {{"../../ESCAPE.TXT", "escaped\r\n", false},
                         {"../FILE_ID.DIZ", "climbing member\r\n", false}});
   Result result = run();
-  EXPECT_NE(result.console.find(progress("LINK.ZIP") + "No descriptions found...   SKIPPED"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find(progress("LINK.ZIP") + "No descriptions found...   SKIPPED"),
+      std::string::npos)
       << result.console;
   EXPECT_EQ(listing().find("root:"), std::string::npos);
   EXPECT_NE(listing().find("CLIMB.ZIP"), std::string::npos) << listing();
@@ -110,21 +111,25 @@ TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
   makeZip("WHOLE.ZIP", {{"FILE_ID.DIZ", std::string(5000, 'x') + "\r\n", false}});
   std::filesystem::copy_file(dir_.path() + "/top/Files/WHOLE.ZIP",
                              dir_.path() + "/top/Files/HALF.ZIP");
-  std::filesystem::resize_file(dir_.path() + "/top/Files/HALF.ZIP",
-                               std::filesystem::file_size(dir_.path() + "/top/Files/HALF.ZIP") / 2);
+  std::filesystem::resize_file(
+      dir_.path() + "/top/Files/HALF.ZIP",
+      std::filesystem::file_size(dir_.path() + "/top/Files/HALF.ZIP") / 2);
   std::string lines;
-  for (int i = 0; i < 5'000'000; ++i) lines += "A line of a description that never ends\n";
+  for (int i = 0; i < 5'000'000; ++i)
+    lines += "A line of a description that never ends\n";
   dir_.write("src/FILE_ID.DIZ", lines);  // 205 MB before compression
   runTool({"zip", "-q", dir_.path() + "/top/Files/HUGE.ZIP", "FILE_ID.DIZ"},
           dir_.path() + "/src");
   std::filesystem::remove(dir_.path() + "/src/FILE_ID.DIZ");
 
   Result result = run();
-  EXPECT_NE(result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find(progress("CRYPT.ZIP") + "No descriptions found...   SKIPPED"),
+      std::string::npos)
       << result.console;
-  EXPECT_NE(result.console.find(progress("HALF.ZIP") + "No descriptions found...   SKIPPED"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find(progress("HALF.ZIP") + "No descriptions found...   SKIPPED"),
+      std::string::npos)
       << result.console;
   const std::string text = listing();
   EXPECT_EQ(text.find("secret"), std::string::npos);
@@ -148,7 +153,8 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
                                std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
   auto started = std::chrono::steady_clock::now();
-  Result result = run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin")});
+  Result result =
+      run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin")});
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, std::chrono::seconds(29));
   EXPECT_EQ(result.exitStatus, 0) << result.console;

@@ -1,10 +1,10 @@
 // What the run does where a step could lose or spoil data: unsafe names from the
 // directory, a listing whose last line has no line end, command lines that would be
 // too long, a merge whose steps do not take effect, and interrupts.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/fake_area.h"
@@ -45,9 +45,11 @@ TEST_F(SafetyTest, NameWithCharactersSpecialToTheInterpreterIsNeverInACommand) {
   for (const char* name : {"A%PATH%.ZIP", "B^DEL.ZIP", "C&X.ARJ", "D`X`.LZH"}) {
     std::string progress = std::string("Working on ") + name + "...";
     progress.resize(27, ' ');
-    EXPECT_NE(result.console.find(progress + "Searching... Unsafe file name...        SKIPPED\r\n"),
+    EXPECT_NE(result.console.find(progress +
+                                  "Searching... Unsafe file name...        SKIPPED\r\n"),
               std::string::npos)
-        << name << "\n" << result.console;
+        << name << "\n"
+        << result.console;
     EXPECT_FALSE(commandMentions(name)) << name;
   }
   // The removals before an extraction run only for the one safe archive.
@@ -70,7 +72,8 @@ TEST_F(SafetyTest, ListingWithoutFinalLineEndKeepsItsLastLine) {
 }
 
 TEST_F(SafetyTest, ListingEndingInCtrlZOrLineEndGetsNoExtraLineEnd) {
-  for (const std::string& text : {kOldListing, kOldListing + "\x1a", std::string("\x1a")}) {
+  for (const std::string& text :
+       {kOldListing, kOldListing + "\x1a", std::string("\x1a")}) {
     area_.writeListing(text);
     area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
     std::string before = text.substr(0, text.find('\x1a'));
@@ -86,7 +89,8 @@ TEST_F(SafetyTest, CommandLineThatWouldBeTooLongStopsTheRunBeforeAnyWork) {
       std::string(1, kBell) + "\r\nFATAL ERROR: the path " + listing + " is too long";
   EXPECT_NE(result.console.find(expected), std::string::npos) << result.console;
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(area_.commands(), (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
+  EXPECT_EQ(area_.commands(),
+            (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
   EXPECT_TRUE(area_.workFiles().empty());
 }
 
@@ -103,9 +107,10 @@ TEST_F(SafetyTest, LongDiskDirectoryIsCaughtToo) {
 TEST_F(SafetyTest, BackupThatCannotBeMadeLeavesTheListingAlone) {
   area_.dir().makeDir("c/PCB/MAIN/DIR20.BAK");  // neither removed nor replaced by COPY
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
-  EXPECT_NE(result.console.find("FATAL ERROR: making the backup C:\\PCB\\MAIN\\DIR20.BAK of "
-                                "C:\\PCB\\MAIN\\DIR20"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find("FATAL ERROR: making the backup C:\\PCB\\MAIN\\DIR20.BAK of "
+                          "C:\\PCB\\MAIN\\DIR20"),
+      std::string::npos)
       << result.console;
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(area_.listing(), kOldListing);
@@ -130,9 +135,10 @@ TEST_F(SafetyTest, RebuildThatDoesNotTakeEffectPutsTheBackupBack) {
 }
 
 TEST_F(SafetyTest, InterruptDuringTheMergeWaitsUntilTheListingIsWhole) {
-  const std::string removeListing = "IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL";
-  Result result =
-      area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "", {"FAKE_SIGNAL_ON=" + removeListing});
+  const std::string removeListing =
+      "IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL";
+  Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "",
+                            {"FAKE_SIGNAL_ON=" + removeListing});
   EXPECT_EQ(result.exitStatus, 128 + 15);
   EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
   EXPECT_EQ(area_.backup(), kOldListing);

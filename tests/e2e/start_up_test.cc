@@ -1,8 +1,8 @@
 // The runs that end before any command is run: the usage text, a listing that cannot
 // be opened, and a listing that the run itself would overwrite.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "e2e/e2e_support.h"
 
@@ -33,10 +33,10 @@ const std::string kFakeComspec = "COMSPEC=" FAKE_COMSPEC_BINARY;
 
 std::string listingReport(const std::string& path) {
   return std::string(1, kBell) +
-         consoleLines({"", "ERROR! Could not open the PCBoard File Listing you specified...",
-                       "", "Listing Specified: " + path, "",
-                       "Please make sure the path\\filename is correct and run again...",
-                       ""});
+         consoleLines(
+             {"", "ERROR! Could not open the PCBoard File Listing you specified...", "",
+              "Listing Specified: " + path, "",
+              "Please make sure the path\\filename is correct and run again...", ""});
 }
 
 std::string scratchListingReport(const std::string& path) {
@@ -67,10 +67,9 @@ TEST(StartUpTest, ClosedStandardStreamsDoNotStopTheRun) {
 
 TEST(StartUpTest, MissingListingIsReported) {
   ScratchDir dir;
-  Result result =
-      runKorvane({.arguments = {"nosuch\\dir20", "d:\\dl20"},
-                  .directory = dir.path(),
-                  .environment = {kFakeComspec}});
+  Result result = runKorvane({.arguments = {"nosuch\\dir20", "d:\\dl20"},
+                              .directory = dir.path(),
+                              .environment = {kFakeComspec}});
   EXPECT_EQ(result.console, titleBlock() + listingReport("NOSUCH\\DIR20"));
   EXPECT_EQ(result.exitStatus, 0);
 }
@@ -86,8 +85,9 @@ TEST(StartUpTest, ListingOnAnUnmappedDriveIsReported) {
 TEST(StartUpTest, ListingThatIsADirectoryIsReported) {
   ScratchDir dir;
   dir.makeDir("DIR20");
-  Result result = runKorvane(
-      {.arguments = {"DIR20", "DL20"}, .directory = dir.path(), .environment = {kFakeComspec}});
+  Result result = runKorvane({.arguments = {"DIR20", "DL20"},
+                              .directory = dir.path(),
+                              .environment = {kFakeComspec}});
   EXPECT_EQ(result.console, titleBlock() + listingReport("DIR20"));
 }
 
@@ -109,13 +109,15 @@ TEST(StartUpTest, ListingThatTheRunWouldOverwriteIsRefused) {
       {{"C:\\DESC.SDI", "DL20"}, {"KORVANE_DRIVE_C=" + dir.path()}, "C:\\DESC.SDI"},
   };
   for (const Case& c : cases) {
-    Result result = runKorvane(
-        {.arguments = c.arguments, .directory = dir.path(), .environment = c.environment});
+    Result result = runKorvane({.arguments = c.arguments,
+                                .directory = dir.path(),
+                                .environment = c.environment});
     // No COMSPEC is set: a command run before the refusal would end in a fatal error.
     EXPECT_EQ(result.console, titleBlock() + scratchListingReport(c.shownPath))
         << c.shownPath;
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"FILELIST.TMP", "FILE_ID.DIZ", "LISTS"}))
+    EXPECT_EQ(dir.list(),
+              (std::vector<std::string>{"FILELIST.TMP", "FILE_ID.DIZ", "LISTS"}))
         << c.shownPath;
   }
 }

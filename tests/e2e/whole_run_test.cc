@@ -1,9 +1,9 @@
 // Whole runs through the test double of the command interpreter: the console, the
 // ordered command lines, and the listing, backup and scratch files afterwards.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/fake_area.h"
@@ -68,9 +68,8 @@ Lines concat(std::initializer_list<Lines> parts) {
   return all;
 }
 
-const std::string kBuilding =
-    consoleLines({"Building list of files already in the C:\\PCB\\MAIN\\DIR20 file listing...",
-                  ""});
+const std::string kBuilding = consoleLines(
+    {"Building list of files already in the C:\\PCB\\MAIN\\DIR20 file listing...", ""});
 const std::string kWorking =
     consoleLines({"*** Working ***  Press <ESC> to ABORT processing at any time...", ""});
 const std::string kMerging =
@@ -78,9 +77,10 @@ const std::string kMerging =
                   "Cleaning house..."});
 const std::string kNothingToDo =
     consoleLines({"", "No modifications neccesary...", "", "Cleaning house..."});
-const std::string kEscAbort = std::string(1, kBell) +
-                              consoleLines({"", "<ESC> Pressed - Program ABORTED! - Changes lost...",
-                                            "", "", "Cleaning house..."});
+const std::string kEscAbort =
+    std::string(1, kBell) +
+    consoleLines({"", "<ESC> Pressed - Program ABORTED! - Changes lost...", "", "",
+                  "Cleaning house..."});
 
 class WholeRunTest : public testing::Test {
  protected:
@@ -96,13 +96,14 @@ class WholeRunTest : public testing::Test {
 
 TEST_F(WholeRunTest, TwoNewArchivesOneWithADescription) {
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
-  EXPECT_EQ(result.console,
-            titleBlock() + kBuilding + kWorking +
-                consoleLines({"Working on DEMO.ZIP...     Searching... FILE_ID.DIZ found...  "
-                              "     SUCCESSFUL",
-                              "Working on OLD.ARJ...      Searching... No descriptions "
-                              "found...   SKIPPED"}) +
-                kMerging);
+  EXPECT_EQ(
+      result.console,
+      titleBlock() + kBuilding + kWorking +
+          consoleLines({"Working on DEMO.ZIP...     Searching... FILE_ID.DIZ found...  "
+                        "     SUCCESSFUL",
+                        "Working on OLD.ARJ...      Searching... No descriptions "
+                        "found...   SKIPPED"}) +
+          kMerging);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(area_.commands(),
             concat({{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL",
@@ -123,22 +124,24 @@ TEST_F(WholeRunTest, TwoNewArchivesOneWithADescription) {
 
 TEST_F(WholeRunTest, VerboseShowsTheDescriptionBetweenRules) {
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20", "-V"});
-  EXPECT_EQ(result.console,
-            titleBlock() + kBuilding + kWorking +
-                "Working on DEMO.ZIP...     Searching... FILE_ID.DIZ found...       \r\n" +
-                consoleLines({rule(79), "DEMO TOOL 1.0", "Converts text files", "Easy to use",
-                              rule(79),
-                              "Working on OLD.ARJ...      Searching... No descriptions "
-                              "found...   SKIPPED"}) +
-                kMerging);
+  EXPECT_EQ(
+      result.console,
+      titleBlock() + kBuilding + kWorking +
+          "Working on DEMO.ZIP...     Searching... FILE_ID.DIZ found...       \r\n" +
+          consoleLines({rule(79), "DEMO TOOL 1.0", "Converts text files", "Easy to use",
+                        rule(79),
+                        "Working on OLD.ARJ...      Searching... No descriptions "
+                        "found...   SKIPPED"}) +
+          kMerging);
   EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
 }
 
 TEST_F(WholeRunTest, LineLimitAppliesToTheEntry) {
   area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20", "2"});
-  EXPECT_EQ(area_.listing(), kOldListing +
-                                 "DEMO.ZIP       123456  01-05-96  DEMO TOOL 1.0\r\n"
-                                 "                               | Converts text files\r\n");
+  EXPECT_EQ(area_.listing(),
+            kOldListing +
+                "DEMO.ZIP       123456  01-05-96  DEMO TOOL 1.0\r\n"
+                "                               | Converts text files\r\n");
 }
 
 TEST_F(WholeRunTest, EarlierBackupIsReplaced) {
@@ -151,16 +154,18 @@ TEST_F(WholeRunTest, EarlierBackupIsReplaced) {
 TEST_F(WholeRunTest, DescSdiServesWhenThereIsNoFileIdDiz) {
   area_.addDescription("OLD.ARJ", "DESC.SDI", "Old tool\r\n");
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
-  EXPECT_NE(result.console.find("Working on OLD.ARJ...      Searching... DESC.SDI found...  "
-                                "        SUCCESSFUL\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find("Working on OLD.ARJ...      Searching... DESC.SDI found...  "
+                          "        SUCCESSFUL\r\n"),
+      std::string::npos)
       << result.console;
   EXPECT_EQ(area_.listing(),
             kOldListing + kDemoEntry + "OLD.ARJ           870  12-31-95  Old tool\r\n");
 }
 
 TEST_F(WholeRunTest, NothingNewLeavesListingAndBackupAlone) {
-  area_.writeListing(kOldListing + "demo.zip          1  01-01-96  Listed in lower case\r\nOLD.ARJ\r\n");
+  area_.writeListing(
+      kOldListing + "demo.zip          1  01-01-96  Listed in lower case\r\nOLD.ARJ\r\n");
   area_.dir().write("c/PCB/MAIN/DIR20.BAK", "an older generation\r\n");
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
   EXPECT_EQ(result.console, titleBlock() + kBuilding + kWorking + kNothingToDo);
@@ -177,10 +182,11 @@ TEST_F(WholeRunTest, ArchiveWithAnEmptyDescriptionGetsNoEntry) {
   area_.addDescription("OLD.ARJ", "FILE_ID.DIZ", "\r\n  \r\n\x1a");
   area_.writeListing(kOldListing + "DEMO.ZIP\r\n");
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
-  EXPECT_NE(result.console.find("Working on OLD.ARJ...      Searching... FILE_ID.DIZ found..."
-                                "       SUCCESSFUL\r\n" +
-                                kNothingToDo),
-            std::string::npos)
+  EXPECT_NE(
+      result.console.find("Working on OLD.ARJ...      Searching... FILE_ID.DIZ found..."
+                          "       SUCCESSFUL\r\n" +
+                          kNothingToDo),
+      std::string::npos)
       << result.console;
 }
 
@@ -234,8 +240,9 @@ TEST_F(WholeRunTest, VersionFailureAssumesPlainDos) {
     area.setDirectory({plainDirLine("DEMO", "ZIP", "123456", "01-05-96")});
     area.addDescription("DEMO.ZIP", "FILE_ID.DIZ", kDemoDiz);
     Result result = area.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
-    EXPECT_EQ(result.console.substr(0, titleBlock().size() + report.size() + kBuilding.size()),
-              titleBlock() + report + kBuilding)
+    EXPECT_EQ(
+        result.console.substr(0, titleBlock().size() + report.size() + kBuilding.size()),
+        titleBlock() + report + kBuilding)
         << noFile;
     EXPECT_EQ(area.commands().at(1), "IF EXIST VER.TMP DEL VER.TMP >NUL") << noFile;
     EXPECT_EQ(area.listing(), kOldListing + kDemoEntry) << noFile;
@@ -245,14 +252,16 @@ TEST_F(WholeRunTest, VersionFailureAssumesPlainDos) {
 
 TEST_F(WholeRunTest, MissingListingStopsBeforeTheDirectoryIsCaptured) {
   Result result = area_.run({"C:\\PCB\\MAIN\\NOSUCH", "D:\\DL20"});
-  EXPECT_EQ(result.console,
-            titleBlock() + std::string(1, kBell) +
-                consoleLines({"", "ERROR! Could not open the PCBoard File Listing you specified...",
-                              "", "Listing Specified: C:\\PCB\\MAIN\\NOSUCH", "",
-                              "Please make sure the path\\filename is correct and run again...",
-                              ""}));
+  EXPECT_EQ(
+      result.console,
+      titleBlock() + std::string(1, kBell) +
+          consoleLines(
+              {"", "ERROR! Could not open the PCBoard File Listing you specified...", "",
+               "Listing Specified: C:\\PCB\\MAIN\\NOSUCH", "",
+               "Please make sure the path\\filename is correct and run again...", ""}));
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(area_.commands(), (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
+  EXPECT_EQ(area_.commands(),
+            (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
   EXPECT_TRUE(area_.workFiles().empty());
 }
 
@@ -261,9 +270,10 @@ TEST_F(WholeRunTest, ScratchOutputThatCannotBeOpenedLeavesFileListBehind) {
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
   EXPECT_EQ(result.console,
             titleBlock() + kBuilding + std::string(1, kBell) +
-                consoleLines({"", "ERROR! Could not open temporary output file for processing...",
-                              "", "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP", "",
-                              "Please try to correct the problem and run again...", ""}));
+                consoleLines(
+                    {"", "ERROR! Could not open temporary output file for processing...",
+                     "", "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP", "",
+                     "Please try to correct the problem and run again...", ""}));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(area_.workFiles(), (Lines{"FILELIST.TMP"}));
   EXPECT_EQ(area_.listing(), kOldListing);

@@ -1,8 +1,8 @@
 #include "import/import_description.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "listing/dir_line.h"
 #include "run/run_context.h"
@@ -18,8 +18,8 @@ const std::string kEntry = "DEMO.ZIP          512  11-23-95  ";
 const std::string kMore = std::string(31, ' ') + "| ";
 
 struct Import {
-  std::string scratch;   // what the scratch output holds afterwards
-  std::string console;   // what the console shows after the progress text
+  std::string scratch;  // what the scratch output holds afterwards
+  std::string console;  // what the console shows after the progress text
   int entriesAdded = 0;
   std::vector<std::string> commands;
 };
@@ -59,9 +59,8 @@ TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
            "Easy to use\r\n"},
       {"trailing blank lines and Ctrl-Z", "DEMO TOOL 1.0\r\n\r\n   \r\n\x1a", 24,
        kEntry + "DEMO TOOL 1.0\r\n"},
-      {"more lines than the limit",
-       "LINE ONE\r\nLINE TWO\r\nLINE THREE\r\nLINE FOUR\r\n", 2,
-       kEntry + "LINE ONE\r\n" + kMore + "LINE TWO\r\n"},
+      {"more lines than the limit", "LINE ONE\r\nLINE TWO\r\nLINE THREE\r\nLINE FOUR\r\n",
+       2, kEntry + "LINE ONE\r\n" + kMore + "LINE TWO\r\n"},
       {"limit of one", "LINE ONE\r\nLINE TWO\r\n", 1, kEntry + "LINE ONE\r\n"},
       {"fractional limit", "ONE\nTWO\nTHREE\n", 2.5f,
        kEntry + "ONE\r\n" + kMore + "TWO\r\n"},
@@ -85,9 +84,9 @@ TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
     EXPECT_EQ(import.scratch, c.scratch) << c.what;
     EXPECT_EQ(import.entriesAdded, c.scratch.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(import.console, kFound + "SUCCESSFUL\r\n") << c.what;
-    EXPECT_EQ(import.commands, (std::vector<std::string>{
-                                   "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
-                                   "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}))
+    EXPECT_EQ(import.commands,
+              (std::vector<std::string>{"IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
+                                        "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}))
         << c.what;
   }
 }
@@ -100,8 +99,8 @@ TEST(ImportDescriptionTest, VerboseEchoesWhatIsWrittenBetweenRules) {
     std::string console;
   } cases[] = {
       {"three lines", "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n", 24,
-       kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n" +
-           kRule},
+       kFound + "\r\n" + kRule +
+           "DEMO TOOL 1.0\r\nConverts text files\r\nEasy to use\r\n" + kRule},
       {"trailing blank lines", "DEMO TOOL 1.0\r\n\r\n   \r\n\x1a", 24,
        kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\n\r\n\r\n" + kRule},
       {"over the limit", "LINE ONE\r\nLINE TWO\r\nLINE THREE\r\nLINE FOUR\r\n", 2,
@@ -131,10 +130,11 @@ TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
   ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
   bool esc = false;
   DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
-  ASSERT_TRUE(importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  ASSERT_TRUE(
+      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
   EXPECT_TRUE(esc);
   EXPECT_TRUE(context.channel3.isOpen());
-  EXPECT_EQ(fake.keys.polls(), 4);       // three bytes read, then ESC
+  EXPECT_EQ(fake.keys.polls(), 4);  // three bytes read, then ESC
   EXPECT_TRUE(fake.interpreter.lines().empty());
   ASSERT_TRUE(context.channel2.close().ok());
   EXPECT_EQ(fake.files.files["DIR20.TMP"], kEntry + "AB\r\n");
@@ -149,7 +149,8 @@ TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
   ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
   bool esc = false;
   DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
-  ASSERT_TRUE(importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  ASSERT_TRUE(
+      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
   // Three bytes, the read that finds nothing, and the pass that notices the end.
   EXPECT_EQ(fake.keys.polls(), 5);
 }

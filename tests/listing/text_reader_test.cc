@@ -119,8 +119,13 @@ const Case kCases[] = {
     // Runs of text between the bytes that mean something, and other control bytes,
     // which are text.
     {bytes("ABC\0DEF\nGHI\rJKL\r\n", 17), {"ABCDEF\nGHI", "JKL"}, false},
-    {"A\x01\x09\x0c\x19\x1b\x1f" "B\r\n", {"A\x01\x09\x0c\x19\x1b\x1f" "B"}, false},
-    {"Text of a line\n\rstill the line\032behind", {"Text of a line\n\rstill the line"},
+    {"A\x01\x09\x0c\x19\x1b\x1f"
+     "B\r\n",
+     {"A\x01\x09\x0c\x19\x1b\x1f"
+      "B"},
+     false},
+    {"Text of a line\n\rstill the line\032behind",
+     {"Text of a line\n\rstill the line"},
      true},
 };
 

@@ -1,8 +1,8 @@
 #include "run/channels.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/memory_file_system.h"
 

@@ -1,9 +1,9 @@
 #include "run/command_line.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "run/run_context.h"
@@ -31,7 +31,9 @@ TEST(SplitArgumentsTest, KeepsCharacters33To111AndSplitsAtBlankRuns) {
       {"C:\\PROGRA~1\\DIR20 D:\\DL20", "[C:\\PROGRA1\\DIR20][D:\\DL20]"},
       {"DIR20 ~ D:\\DL20", "[DIR20][][D:\\DL20]"},
       {"A\tB C", "[AB][C]"},
-      {"A{|}\x7f\x80\xff" "B C", "[AB][C]"},
+      {"A{|}\x7f\x80\xff"
+       "B C",
+       "[AB][C]"},
       {" DIR20 D:\\DL20", "[DIR20][D:\\DL20]"},  // what removing a leading -V leaves
       {"C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 ", "[C:\\PCB\\MAIN\\DIR20][D:\\DL20][10][]"},
   };
@@ -88,10 +90,12 @@ TEST_F(ParseCommandLineTest, DerivesPathsAndLineLimit) {
       {"DIR20.HTML X", "DIR20.HTML | DIR20.HTML.BAK | DIR20.HTML.TMP | X\\ | 24.000000"},
       {"DIR20 ~ D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | \\ | 24.000000"},
       {"DIR20 D:\\DL20 ", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000"},
-      {"DIR20 D:\\DL20 -V 5", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 5.000000 | V"},
+      {"DIR20 D:\\DL20 -V 5",
+       "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 5.000000 | V"},
       {"DIR20 D:\\DL20 -V -V",
        "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000 | V"},
-      {"DIR20 D:\\DL-VIDEO", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DLIDEO\\ | 24.000000 | V"},
+      {"DIR20 D:\\DL-VIDEO",
+       "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DLIDEO\\ | 24.000000 | V"},
       {"-V DIR20 D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000 | V"},
   };
   for (const Case& c : cases) {
@@ -106,9 +110,8 @@ TEST_F(ParseCommandLineTest, LineLimit) {
     const char* argument;
     float maxLines;
   } cases[] = {
-      {"0", 24},  {"ABC", 24}, {"-3", 1},    {"0.5", 1},   {"2.5", 2.5f},
-      {"10X", 10}, {"1E1", 10}, {"&H10", 16}, {"96", 96},   {"200", 96},
-      {"1D400", 96}, {"-1E400", 1},
+      {"0", 24},   {"ABC", 24},  {"-3", 1},  {"0.5", 1},  {"2.5", 2.5f}, {"10X", 10},
+      {"1E1", 10}, {"&H10", 16}, {"96", 96}, {"200", 96}, {"1D400", 96}, {"-1E400", 1},
   };
   for (const Case& c : cases) {
     RunContext context(fake_.platform);
@@ -130,8 +133,10 @@ TEST_F(ParseCommandLineTest, UsageLinesPutTheEqualsSignInColumn17) {
   RunContext context(fake_.platform);
   printUsage(context.console);
   const std::string& text = fake_.console.text();
-  EXPECT_NE(text.find("  Maximum Lines = MAXIMUM # OF LINES for descriptions (Default = 24 )\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "  Maximum Lines = MAXIMUM # OF LINES for descriptions (Default = 24 )\r\n"),
+      std::string::npos);
   for (const char* label : {"Where: FileList =", "        DiskDir =", "  Maximum Lines =",
                             "             -V ="}) {
     EXPECT_EQ(std::string(label).size(), 17u) << label;

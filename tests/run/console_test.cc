@@ -1,8 +1,8 @@
 #include "run/console.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/fake_platform.h"
 
@@ -18,20 +18,20 @@ class ConsoleTest : public testing::Test {
 
 TEST_F(ConsoleTest, TextThatDoesNotFitStartsTheNextLine) {
   struct Case {
-    std::size_t used;     // columns already written
-    std::size_t length;   // length of the next text
-    bool newLine;         // whether a line end comes first
+    std::size_t used;    // columns already written
+    std::size_t length;  // length of the next text
+    bool newLine;        // whether a line end comes first
   } cases[] = {
-      {19, 61, false}, {19, 62, true}, {16, 64, false}, {16, 65, true},
-      {67, 13, false}, {67, 79, true}, {0, 100, false}, {80, 1, true}, {80, 0, false},
+      {19, 61, false}, {19, 62, true},  {16, 64, false}, {16, 65, true}, {67, 13, false},
+      {67, 79, true},  {0, 100, false}, {80, 1, true},   {80, 0, false},
   };
   for (const Case& c : cases) {
     RecordingConsole output;
     Console console(output, keys_);
     console.printText(std::string(c.used, 'a'));
     console.printText(std::string(c.length, 'b'));
-    std::string expected = std::string(c.used, 'a') + (c.newLine ? "\r\n" : "") +
-                           std::string(c.length, 'b');
+    std::string expected =
+        std::string(c.used, 'a') + (c.newLine ? "\r\n" : "") + std::string(c.length, 'b');
     EXPECT_EQ(output.text(), expected) << c.used << " + " << c.length;
   }
 }
@@ -57,8 +57,8 @@ TEST_F(ConsoleTest, RuleNumberAndLine) {
 TEST_F(ConsoleTest, RuleOf79AfterAProgressLineStartsANewLine) {
   console_.printText(std::string(67, 'p'));
   console_.printRule(79);
-  EXPECT_EQ(output_.text(),
-            std::string(67, 'p') + "\r\n" + std::string(79, static_cast<char>(196)) + "\r\n");
+  EXPECT_EQ(output_.text(), std::string(67, 'p') + "\r\n" +
+                                std::string(79, static_cast<char>(196)) + "\r\n");
 }
 
 TEST_F(ConsoleTest, BeepTakesNoColumn) {

@@ -1,9 +1,9 @@
 #include "shell/command_lines.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
@@ -27,19 +27,22 @@ TEST(CommandLinesTest, FormsThatDependOnTheDialect) {
        "DIR D:\\DL20\\ >FILELIST.TMP"},
       {"DIR 4DOS", commands::captureDirectory(kBoth, "D:\\DL20\\"),
        "*DIR/E/H/K/M/OA/Z D:\\DL20\\ >FILELIST.TMP"},
-      {"extract plain", commands::extract(kWindows95, "PKUNZIP -O", "D:\\DL20\\", "DEMO.ZIP"),
+      {"extract plain",
+       commands::extract(kWindows95, "PKUNZIP -O", "D:\\DL20\\", "DEMO.ZIP"),
        "PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL"},
       {"extract 4DOS", commands::extract(k4Dos, "PKUNZIP -O", "D:\\DL20\\", "DEMO.ZIP"),
        "*PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL"},
-      {"backup plain", commands::copyListingToBackup(k4Dos, "C:\\PCB\\MAIN\\DIR20",
-                                                     "C:\\PCB\\MAIN\\DIR20.BAK"),
+      {"backup plain",
+       commands::copyListingToBackup(k4Dos, "C:\\PCB\\MAIN\\DIR20",
+                                     "C:\\PCB\\MAIN\\DIR20.BAK"),
        "COPY C:\\PCB\\MAIN\\DIR20 C:\\PCB\\MAIN\\DIR20.BAK>NUL"},
       {"backup Windows 95", commands::copyListingToBackup(kBoth, "DIR20", "DIR20.BAK"),
        "COPY/Y DIR20 DIR20.BAK>NUL"},
       {"rebuild plain",
-       commands::rebuildListing(kPlain, "C:\\PCB\\MAIN\\DIR20.BAK", "C:\\PCB\\MAIN\\DIR20.TMP",
-                                "C:\\PCB\\MAIN\\DIR20"),
-       "COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP C:\\PCB\\MAIN\\DIR20>NUL"},
+       commands::rebuildListing(kPlain, "C:\\PCB\\MAIN\\DIR20.BAK",
+                                "C:\\PCB\\MAIN\\DIR20.TMP", "C:\\PCB\\MAIN\\DIR20"),
+       "COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP "
+       "C:\\PCB\\MAIN\\DIR20>NUL"},
       {"rebuild Windows 95",
        commands::rebuildListing(kWindows95, "DIR20.BAK", "DIR20.TMP", "DIR20"),
        "COPY/Y DIR20.BAK + DIR20.TMP DIR20>NUL"},
@@ -71,13 +74,14 @@ TEST(CommandLinesTest, CleanUpIsTheSameInEveryDialect) {
                 "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
                 "IF EXIST DESC.SDI ATTRIB -H -R -S DESC.SDI >NUL",
                 "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}));
-  EXPECT_EQ(commands::clearStaleDescriptions(),
-            (std::vector<std::string>{"IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
-                                      "IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL",
-                                      "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
-                                      "IF EXIST DESC.SDI DEL DESC.SDI >NUL",
-                                      "IF EXIST DESC.SDI ATTRIB -H -R -S DESC.SDI >NUL",
-                                      "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}));
+  EXPECT_EQ(
+      commands::clearStaleDescriptions(),
+      (std::vector<std::string>{"IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
+                                "IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL",
+                                "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
+                                "IF EXIST DESC.SDI DEL DESC.SDI >NUL",
+                                "IF EXIST DESC.SDI ATTRIB -H -R -S DESC.SDI >NUL",
+                                "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "shell/run_shell.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/command_interpreter.h"
 #include "run/run_context.h"

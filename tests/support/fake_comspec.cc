@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   }
   if (const char* log = std::getenv("FAKE_COMSPEC_LOG")) appendToCommandLog(log, argv[2]);
   const char* signalOn = std::getenv("FAKE_SIGNAL_ON");
-  if (signalOn != nullptr && std::string_view(signalOn) == argv[2]) kill(getppid(), SIGTERM);
+  if (signalOn != nullptr && std::string_view(signalOn) == argv[2])
+    kill(getppid(), SIGTERM);
   const char* skip = std::getenv("FAKE_SKIP");
   if (skip != nullptr && std::string_view(skip) == argv[2]) return 0;
   DosPathResolver resolver;

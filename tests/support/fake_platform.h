@@ -53,7 +53,9 @@ class ScriptedKeys : public KeySource {
 
 class RecordingInterrupts : public Interrupts {
  public:
-  void noteScratchFile(const std::string& dosPath) override { scratch_.push_back(dosPath); }
+  void noteScratchFile(const std::string& dosPath) override {
+    scratch_.push_back(dosPath);
+  }
   void holdInterrupts() override { events_ += "hold;"; }
   void releaseInterrupts() override { events_ += "release;"; }
 
