@@ -6,7 +6,7 @@
 #define KORVANE_IMPORT_EXTRACT_DESCRIPTION_H_
 
 #include "import/description_source.h"
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -7,7 +7,7 @@
 #define KORVANE_IMPORT_IMPORT_DESCRIPTION_H_
 
 #include "import/description_source.h"
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

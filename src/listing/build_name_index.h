@@ -4,7 +4,7 @@
 #ifndef KORVANE_LISTING_BUILD_NAME_INDEX_H_
 #define KORVANE_LISTING_BUILD_NAME_INDEX_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -5,7 +5,7 @@
 #ifndef KORVANE_LISTING_DIRECTORY_SCAN_H_
 #define KORVANE_LISTING_DIRECTORY_SCAN_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #include "listing/dos_text.h"
 
-#include "platform/dos_case.h"
+#include "platform/base/dos_case.h"
 
 namespace korvane {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

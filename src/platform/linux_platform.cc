@@ -3,9 +3,11 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/builtin_interpreter.h"
-#include "platform/comspec_interpreter.h"
-#include "platform/terminal_mode.h"
+#include "platform/commands/builtin_interpreter.h"
+#include "platform/commands/comspec_interpreter.h"
+#include "platform/terminal/command_tail.h"
+#include "platform/terminal/standard_streams.h"
+#include "platform/terminal/terminal_mode.h"
 
 namespace korvane {
 namespace {
@@ -23,10 +25,11 @@ std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
 
 }  // namespace
 
-// A write past a file size limit or to a closed pipe fails with an error code instead
-// of ending the process, so that the run can still report it and leave the listing
-// intact.
 LinuxPlatform::ProcessSetup::ProcessSetup() {
+  openMissingStandardStreams();
+  // A write past a file size limit or to a closed pipe fails with an error code
+  // instead of ending the process, so that the run can still report it and leave the
+  // listing intact.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   // Without TZ the C library looks at /etc/localtime again at every time conversion
@@ -35,8 +38,9 @@ LinuxPlatform::ProcessSetup::ProcessSetup() {
   installSignalHandlers();
 }
 
-LinuxPlatform::LinuxPlatform()
-    : files_(resolver_),
+LinuxPlatform::LinuxPlatform(int argc, char** argv)
+    : commandTail_(commandTailFromArguments(argc, argv)),
+      files_(resolver_),
       interrupts_([this](const std::string& dosPath) {
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();

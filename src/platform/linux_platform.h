@@ -2,41 +2,46 @@
 // standard output, the keyboard on standard input (a terminal in key mode for the
 // whole run), the DOS path resolver and the file system behind it, the signal
 // handling, and the command interpreter: the program COMSPEC names, or else the
-// built-in command layer with its archive extraction. Its destructor gives the
-// terminal back.
+// built-in command layer with its archive extraction. It is made once, first thing
+// in main, and its destructor gives the terminal back.
 #ifndef KORVANE_PLATFORM_LINUX_PLATFORM_H_
 #define KORVANE_PLATFORM_LINUX_PLATFORM_H_
 
 #include <memory>
+#include <string>
 
-#include "platform/archive_extraction.h"
 #include "platform/command_interpreter.h"
-#include "platform/dos_path_resolver.h"
-#include "platform/host_file_system.h"
+#include "platform/extract/extractor_chain.h"
+#include "platform/files/dos_path_resolver.h"
+#include "platform/files/host_file_system.h"
 #include "platform/platform.h"
-#include "platform/signals.h"
-#include "platform/stdin_key_source.h"
-#include "platform/stdout_console.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/stdin_key_source.h"
+#include "platform/terminal/stdout_console.h"
 
 namespace korvane {
 
 class LinuxPlatform {
  public:
-  // Call openMissingStandardStreams first.
-  LinuxPlatform();
+  // `argc` and `argv` as main received them.
+  LinuxPlatform(int argc, char** argv);
   ~LinuxPlatform();
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
   Platform& platform() { return platform_; }
+  // The program's command line as one DOS command tail.
+  const std::string& commandTail() const { return commandTail_; }
 
  private:
-  // Readies the process before any service is made.
+  // Readies the process before any service is made: the standard streams, the
+  // signals, the time zone.
   struct ProcessSetup {
     ProcessSetup();
   };
 
   ProcessSetup setup_;
+  std::string commandTail_;
   DosPathResolver resolver_;
   HostFileSystem files_;
   StdoutConsole console_;

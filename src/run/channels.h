@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "listing/text_reader.h"
+#include "platform/base/status.h"
 #include "platform/file_system.h"
-#include "platform/status.h"
 
 namespace korvane {
 

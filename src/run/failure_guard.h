@@ -5,7 +5,7 @@
 #ifndef KORVANE_RUN_FAILURE_GUARD_H_
 #define KORVANE_RUN_FAILURE_GUARD_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -1,6 +1,6 @@
 #include "run/reports.h"
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 #include "run/console.h"
 #include "run/run_context.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "listing/name_index.h"
+#include "platform/base/status.h"
 #include "platform/platform.h"
-#include "platform/status.h"
 #include "run/channels.h"
 #include "run/console.h"
 #include "shell/shell_dialect.h"

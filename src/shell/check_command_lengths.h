@@ -4,7 +4,7 @@
 #ifndef KORVANE_SHELL_CHECK_COMMAND_LENGTHS_H_
 #define KORVANE_SHELL_CHECK_COMMAND_LENGTHS_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

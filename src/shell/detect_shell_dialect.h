@@ -4,7 +4,7 @@
 #ifndef KORVANE_SHELL_DETECT_SHELL_DIALECT_H_
 #define KORVANE_SHELL_DETECT_SHELL_DIALECT_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -5,7 +5,7 @@
 #ifndef KORVANE_SHELL_FINISH_SCAN_H_
 #define KORVANE_SHELL_FINISH_SCAN_H_
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace korvane {
 

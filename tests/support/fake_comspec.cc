@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/builtin_command.h"
-#include "platform/builtin_interpreter.h"
-#include "platform/dos_path_resolver.h"
+#include "platform/commands/builtin_command.h"
+#include "platform/commands/builtin_interpreter.h"
+#include "platform/files/dos_path_resolver.h"
 #include "support/fake_comspec_commands.h"
 
 int main(int argc, char** argv) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/builtin_commands.h"
-#include "platform/builtin_copy.h"
-#include "platform/dos_path_resolver.h"
+#include "platform/commands/basic_commands.h"
+#include "platform/commands/copy_command.h"
+#include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
 

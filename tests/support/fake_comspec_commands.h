@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "platform/builtin_command.h"
+#include "platform/commands/builtin_command.h"
 
 namespace korvane {
 

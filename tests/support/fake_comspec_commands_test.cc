@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/builtin_interpreter.h"
-#include "platform/dos_path_resolver.h"
+#include "platform/commands/builtin_interpreter.h"
+#include "platform/files/dos_path_resolver.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {

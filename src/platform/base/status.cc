@@ -1,0 +1,24 @@
+#include "platform/base/status.h"
+
+#include <cstring>
+
+namespace korvane {
+
+Status Status::Failure(std::string message, int code) {
+  Status s;
+  s.failed_ = true;
+  s.code_ = code;
+  s.message_ = std::move(message);
+  return s;
+}
+
+Status Status::FromErrno(std::string_view operation, std::string_view path, int err) {
+  std::string message(operation);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += std::strerror(err);
+  return Failure(std::move(message));
+}
+
+}  // namespace korvane

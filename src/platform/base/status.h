@@ -1,0 +1,35 @@
+// Status says whether an operation worked and, when it did not, what failed: which
+// operation, which path and the system's reason, worded for the fatal error report.
+// A command interpreter's failures also carry the DOS error code (5 or 7).
+#ifndef KORVANE_PLATFORM_BASE_STATUS_H_
+#define KORVANE_PLATFORM_BASE_STATUS_H_
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class Status {
+ public:
+  Status() = default;  // ok
+
+  static Status Ok() { return Status(); }
+  // A failure described in full by `message`.
+  static Status Failure(std::string message, int code = 0);
+  // A failed system call: "<operation> <path>: <strerror(err)>".
+  static Status FromErrno(std::string_view operation, std::string_view path, int err);
+
+  bool ok() const { return failed_ == false; }
+  const std::string& message() const { return message_; }
+  // The DOS error code of a command interpreter failure; 0 for other failures.
+  int code() const { return code_; }
+
+ private:
+  bool failed_ = false;
+  int code_ = 0;
+  std::string message_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_BASE_STATUS_H_

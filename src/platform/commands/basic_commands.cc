@@ -1,0 +1,104 @@
+#include "platform/commands/basic_commands.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/extract/archive_extractor.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+
+namespace {
+
+bool fitsOnePath(CommandArguments args) { return args.size() == 1; }
+
+}  // namespace
+
+std::string versionText(std::string_view system, std::string_view release) {
+  std::string kernel(system);
+  kernel += ' ';
+  kernel += release;
+  std::string text = "KORVANE built-in command layer";
+  // The program picks its command forms by these words; this layer speaks neither.
+  if (kernel.find("Windows 95") == std::string::npos &&
+      kernel.find("4DOS") == std::string::npos) {
+    text += " [" + kernel + "]";
+  }
+  return text;
+}
+
+bool runVer(CommandContext& context, CommandArguments args) {
+  if (!args.empty()) return false;
+  struct utsname names {};
+  std::string line = ::uname(&names) == 0 ? versionText(names.sysname, names.release)
+                                          : versionText("", "");
+  context.writeLine("");
+  context.writeLine(line);
+  return true;
+}
+
+bool runDel(CommandContext& context, CommandArguments args) {
+  if (!fitsOnePath(args)) return false;
+  std::string hostPath;
+  if (!context.resolve(args[0], &hostPath)) return true;
+  struct stat status {};
+  if (!context.entryStatus(hostPath, &status)) {
+    context.writeLine(kFileNotFound);
+    return true;
+  }
+  if (S_ISDIR(status.st_mode) || ::unlink(hostPath.c_str()) != 0) {
+    context.writeLine(kAccessDenied);
+    return true;
+  }
+  context.resolver().noteRemoved(hostPath);
+  return true;
+}
+
+bool runAttrib(CommandContext& context, CommandArguments args) {
+  if (!fitsOnePath(args)) return false;
+  std::string hostPath;
+  if (!context.resolve(args[0], &hostPath)) return true;
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0) {
+    context.writeLine(kFileNotFound);
+    return true;
+  }
+  if (::chmod(hostPath.c_str(), (status.st_mode & 07777) | S_IWUSR) != 0) {
+    context.writeLine(kAccessDenied);
+  }
+  return true;
+}
+
+bool splitArchiverArguments(CommandArguments args, std::string* archive,
+                            std::vector<std::string>* members) {
+  if (args.size() < 2) return false;
+  members->clear();
+  for (const std::string& member : args.subspan(1)) {
+    if (!isDosName(member)) return false;
+    members->push_back(member);
+  }
+  *archive = args[0];
+  return true;
+}
+
+CommandFunction archiverCommand(ArchiveExtractor& extractor,
+                                std::string_view archiverCommand) {
+  return [&extractor, command = std::string(archiverCommand)](CommandContext& context,
+                                                              CommandArguments args) {
+    std::string archive;
+    std::vector<std::string> members;
+    if (!splitArchiverArguments(args, &archive, &members)) return false;
+    std::string archiveHostPath;
+    if (!context.resolve(archive, &archiveHostPath)) return true;
+    // The members go to the current directory, which this program never leaves. The
+    // extractor wrote behind the resolver's back; tell it what appeared.
+    for (const std::string& written :
+         extractor.extract(command, archiveHostPath, members, ".")) {
+      context.resolver().noteCreated(written);
+    }
+    return true;
+  };
+}
+
+}  // namespace korvane

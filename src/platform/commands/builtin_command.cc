@@ -1,0 +1,124 @@
+#include "platform/commands/builtin_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/base/write_all.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kStandardOutput = 1;
+
+bool isNulDevice(std::string_view dosPath) { return sameIgnoringCase(dosPath, "NUL"); }
+
+// Writes all of `text`; false when the descriptor takes no more.
+bool writeText(int fd, std::string_view text) {
+  return writeAll(fd, text.data(), text.size()) == 0;
+}
+
+}  // namespace
+
+CommandContext::CommandContext(DosPathResolver& resolver,
+                               std::optional<std::string> redirection)
+    : resolver_(resolver), redirection_(std::move(redirection)) {}
+
+CommandContext::~CommandContext() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool CommandContext::openOutput() {
+  if (state_ != OutputState::kUnopened) return state_ != OutputState::kFailed;
+  state_ = OutputState::kStandardOutput;
+  if (!redirection_) return true;
+  if (isNulDevice(*redirection_)) {
+    state_ = OutputState::kDiscard;
+    return true;
+  }
+  std::string hostPath;
+  Status s = resolver_.resolve(*redirection_, &hostPath);
+  if (s.ok()) {
+    fd_ = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (fd_ < 0) {
+    // The command's own output has nowhere to go; the reason goes where DOS shows it.
+    writeText(kStandardOutput,
+              std::string(s.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
+    state_ = OutputState::kFailed;
+    return false;
+  }
+  resolver_.noteCreated(hostPath);
+  state_ = OutputState::kFile;
+  return true;
+}
+
+void CommandContext::write(std::string_view text) {
+  if (state_ == OutputState::kUnopened) openOutput();
+  if (state_ == OutputState::kDiscard || state_ == OutputState::kFailed) return;
+  int fd = state_ == OutputState::kFile ? fd_ : kStandardOutput;
+  if (!writeText(fd, text)) {
+    // A full disk cuts the output short; like DOS, the command goes on regardless.
+    state_ = OutputState::kDiscard;
+  }
+}
+
+void CommandContext::writeLine(std::string_view line) {
+  std::string text(line);
+  text += "\r\n";
+  write(text);
+}
+
+bool CommandContext::resolve(std::string_view dosPath, std::string* hostPath) {
+  if (lookUp(dosPath, hostPath)) return true;
+  writeLine(kInvalidDrive);
+  return false;
+}
+
+bool CommandContext::entryStatus(const std::string& hostPath, struct stat* status) {
+  if (statusPath_.empty() || hostPath != statusPath_) {
+    statusPath_ = hostPath;
+    statusExists_ = ::lstat(hostPath.c_str(), &status_) == 0;
+  }
+  *status = status_;
+  return statusExists_;
+}
+
+bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
+  if (!lastHostPath_.empty() && dosPath == lastDosPath_) {
+    *hostPath = lastHostPath_;
+    return true;
+  }
+  DosPathResolver::Entry entry;
+  if (!resolver_.resolveEntry(dosPath, hostPath, &entry).ok()) return false;
+  lastDosPath_ = dosPath;
+  lastHostPath_ = *hostPath;
+  // The lookup may have seen the entry already: no need to ask again in this line.
+  if (entry.known) {
+    statusPath_ = *hostPath;
+    statusExists_ = entry.exists;
+    status_ = entry.status;
+  }
+  return true;
+}
+
+bool isDosName(std::string_view name) {
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 127 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) {
+      return false;
+    }
+  }
+  std::size_t dot = name.find('.');
+  std::string_view stem = name.substr(0, dot);
+  if (stem.empty() || stem.size() > 8) return false;
+  if (dot == std::string_view::npos) return true;
+  std::string_view extension = name.substr(dot + 1);
+  return !extension.empty() && extension.size() <= 3 &&
+         extension.find('.') == std::string_view::npos;
+}
+
+}  // namespace korvane

@@ -1,0 +1,99 @@
+#include "platform/commands/builtin_interpreter.h"
+
+#include <sys/stat.h>
+
+#include "platform/commands/basic_commands.h"
+#include "platform/commands/copy_command.h"
+#include "platform/commands/dir_command.h"
+#include "platform/commands/shell_line.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+
+namespace {
+
+// IF EXIST path command...: the words of the condition.
+constexpr std::size_t kIfExistWords = 3;
+
+bool startsWithIfExist(CommandArguments words) {
+  return words.size() >= kIfExistWords && sameIgnoringCase(words[0], "IF") &&
+         sameIgnoringCase(words[1], "EXIST");
+}
+
+}  // namespace
+
+BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
+                                       BuiltinCommandTable commands)
+    : resolver_(resolver), commands_(std::move(commands)) {
+  for (const BuiltinCommand& command : commands_) {
+    nameWords_.push_back(splitWords(dosUpper(command.name)));
+  }
+}
+
+Status BuiltinInterpreter::run(const std::string& commandLine) {
+  CommandLine parsed;
+  if (!parseCommandLine(commandLine, &parsed)) {
+    CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
+    return Status::Ok();
+  }
+  CommandContext context(resolver_, std::move(parsed.redirection));
+  execute(parsed.words, context);
+  return Status::Ok();
+}
+
+const BuiltinCommand* BuiltinInterpreter::find(CommandArguments words,
+                                               CommandArguments* args) const {
+  for (std::size_t i = 0; i < commands_.size(); ++i) {
+    const std::vector<std::string>& name = nameWords_[i];
+    if (name.empty() || words.size() < name.size()) continue;
+    bool matches = true;
+    for (std::size_t w = 0; w < name.size() && matches; ++w) {
+      matches = sameIgnoringCase(words[w], name[w]);
+    }
+    if (matches) {
+      *args = words.subspan(name.size());
+      return &commands_[i];
+    }
+  }
+  return nullptr;
+}
+
+// The redirection at the end of the line belongs to the command behind the IF EXIST
+// conditions, so a condition that fails leaves no output file.
+void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context) const {
+  CommandArguments command = words;
+  while (startsWithIfExist(command)) command = command.subspan(kIfExistWords);
+  CommandArguments args;
+  const BuiltinCommand* entry = find(command, &args);
+  if (entry == nullptr) {
+    context.writeLine(kBadCommand);
+    return;
+  }
+  for (CommandArguments rest = words; rest.data() != command.data();
+       rest = rest.subspan(kIfExistWords)) {
+    if (!exists(rest[2], context)) return;
+  }
+  if (!entry->opensOutputItself && !context.openOutput()) return;
+  if (!entry->run(context, args)) context.writeLine(kBadCommand);
+}
+
+bool BuiltinInterpreter::exists(const std::string& dosPath,
+                                CommandContext& context) const {
+  std::string hostPath;
+  struct stat status {};
+  return context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);
+}
+
+BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
+  BuiltinCommandTable table = {
+      {"VER", runVer},   {"DIR", runDir},
+      {"DEL", runDel},   {"ATTRIB -H -R -S", runAttrib},
+      {"COPY", runCopy}, {"COPY/Y", runCopy},
+  };
+  for (std::string_view archiver : kArchiverCommands) {
+    table.push_back({std::string(archiver), archiverCommand(extractor, archiver)});
+  }
+  return table;
+}
+
+}  // namespace korvane

@@ -1,0 +1,44 @@
+// BuiltinInterpreter runs the program's command lines inside the process, in place of
+// a DOS command interpreter: it takes a line apart into words and an output
+// redirection, and carries it out through its table of commands, with IF EXIST in
+// front of any of them. A line it does not accept is answered "Bad command or file
+// name" and has no effect. Nothing is ever handed to a Unix shell, and run() never
+// fails: what goes wrong inside a command is reported on the command's output.
+#ifndef KORVANE_PLATFORM_COMMANDS_BUILTIN_INTERPRETER_H_
+#define KORVANE_PLATFORM_COMMANDS_BUILTIN_INTERPRETER_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/command_interpreter.h"
+#include "platform/commands/builtin_command.h"
+
+namespace korvane {
+
+class ArchiveExtractor;
+class DosPathResolver;
+
+class BuiltinInterpreter : public CommandInterpreter {
+ public:
+  // `resolver` must outlive the interpreter.
+  BuiltinInterpreter(DosPathResolver& resolver, BuiltinCommandTable commands);
+
+  Status run(const std::string& commandLine) override;
+
+ private:
+  const BuiltinCommand* find(CommandArguments words, CommandArguments* args) const;
+  void execute(CommandArguments words, CommandContext& context) const;
+  bool exists(const std::string& dosPath, CommandContext& context) const;
+
+  DosPathResolver& resolver_;
+  BuiltinCommandTable commands_;
+  std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
+};
+
+// The real layer's table: VER, DIR, DEL, ATTRIB -H -R -S, COPY, COPY/Y, and the
+// archiver commands, which go to `extractor`; it must outlive the table.
+BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor);
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_COMMANDS_BUILTIN_INTERPRETER_H_

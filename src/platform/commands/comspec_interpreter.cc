@@ -1,0 +1,92 @@
+#include "platform/commands/comspec_interpreter.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/terminal/terminal_mode.h"
+
+extern char** environ;
+
+namespace korvane {
+
+namespace {
+
+// What the program may hold back or ignore while a command runs; the interpreter gets
+// them all as a fresh process would.
+constexpr int kDefaultedSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGTSTP,
+                                     SIGCONT, SIGPIPE, SIGXFSZ};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attributes_) == 0; }
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  // 0, or the error of setting up the signal mask and dispositions.
+  int setSignals() {
+    if (!ok_) return ENOMEM;
+    sigset_t empty;
+    sigset_t defaulted;
+    sigemptyset(&empty);
+    sigemptyset(&defaulted);
+    for (int signal : kDefaultedSignals) sigaddset(&defaulted, signal);
+    int err = ::posix_spawnattr_setsigmask(&attributes_, &empty);
+    if (err == 0) err = ::posix_spawnattr_setsigdefault(&attributes_, &defaulted);
+    if (err == 0) {
+      err = ::posix_spawnattr_setflags(&attributes_,
+                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    return err;
+  }
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  bool ok_ = false;
+};
+
+void waitFor(pid_t child) {
+  int status = 0;
+  // ECHILD means the child is gone already (SIGCHLD ignored); either way it has ended.
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+Status interpreterStartFailure(std::string_view program, int err) {
+  std::string message = "cannot start the command interpreter ";
+  message += program;
+  message += ": ";
+  message += std::strerror(err);
+  bool lacksMemory = err == ENOMEM || err == EAGAIN;
+  return Status::Failure(std::move(message),
+                         lacksMemory ? kOutOfMemory : kIllegalFunctionCall);
+}
+
+Status ComspecInterpreter::run(const std::string& commandLine) {
+  SpawnAttributes attributes;
+  int err = attributes.setSignals();
+  if (err != 0) return interpreterStartFailure(program_, err);
+  std::string switchC = "/C";
+  std::string line = commandLine;
+  char* argv[] = {program_.data(), switchC.data(), line.data(), nullptr};
+  pid_t child = 0;
+  // The interpreter shares the terminal: it gets it in its usual mode.
+  suspendKeyMode();
+  err =
+      ::posix_spawnp(&child, program_.c_str(), nullptr, attributes.get(), argv, environ);
+  if (err == 0) waitFor(child);
+  resumeKeyMode();
+  if (err != 0) return interpreterStartFailure(program_, err);
+  return Status::Ok();
+}
+
+}  // namespace korvane

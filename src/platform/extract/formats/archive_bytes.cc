@@ -1,0 +1,46 @@
+#include "platform/extract/formats/archive_bytes.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+namespace korvane {
+
+Status readArchiveAt(const ArchiveFile& archive, off_t offset, void* data,
+                     std::size_t size) {
+  if (offset < 0 || offset > archive.size ||
+      static_cast<std::uint64_t>(archive.size - offset) < size) {
+    return Status::Failure("reading " + archive.path + ": ends early");
+  }
+  auto* out = static_cast<unsigned char*>(data);
+  while (size > 0) {
+    ssize_t n = ::pread(archive.fd, out, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("reading", archive.path, errno);
+    if (n == 0) return Status::Failure("reading " + archive.path + ": ends early");
+    out += n;
+    offset += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+std::uint32_t crc32Of(std::span<const unsigned char> data, std::uint32_t crc) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit)
+        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (unsigned char byte : data) crc = table[(crc ^ byte) & 0xff] ^ (crc >> 8);
+  return ~crc;
+}
+
+}  // namespace korvane

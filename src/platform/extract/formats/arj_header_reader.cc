@@ -1,0 +1,160 @@
+#include "platform/extract/formats/arj_header_reader.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/extract/formats/archive_bytes.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr unsigned char kHeaderId[] = {0x60, 0xEA};
+// arj writes no basic header larger than this; a larger size is damage.
+constexpr std::size_t kMaxBasicHeader = 2600;
+// The fixed part of a basic header, up to the chapter bytes; the first byte tells
+// how long it really is (later versions add fields).
+constexpr std::size_t kMinFixedHeader = 30;
+constexpr std::size_t kMaxExtendedHeaders = 64;
+
+// Flags (byte 4) and file types (byte 6) of a basic header.
+constexpr unsigned kGarbled = 0x01;
+constexpr unsigned kVolume = 0x04;   // continues in the next volume
+constexpr unsigned kExtFile = 0x08;  // continued from the previous volume
+constexpr unsigned kBinary = 0;
+constexpr unsigned kText = 1;
+constexpr unsigned kMainHeader = 2;
+
+constexpr std::size_t kFlagsAt = 4;
+constexpr std::size_t kFileTypeAt = 6;
+constexpr std::size_t kPackedSizeAt = 12;
+constexpr std::size_t kFirstChapterAt = 28;
+constexpr std::size_t kLastChapterAt = 29;
+
+using Bytes = std::vector<unsigned char>;
+
+Status damaged(const ArchiveFile& archive, std::string_view why) {
+  return Status::Failure(archive.path + ": " + std::string(why));
+}
+
+// Reads exactly `size` bytes at `at`, all of them inside the file.
+Status readAt(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* bytes) {
+  bytes->resize(size);
+  return readArchiveAt(archive, at, bytes->data(), size);
+}
+
+// `size` bytes at `at` followed by their CRC-32.
+Status readChecked(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* bytes) {
+  Status s = readAt(archive, at, size + 4, bytes);
+  if (!s.ok()) return s;
+  std::uint32_t stored = little32(bytes->data() + size);
+  bytes->resize(size);
+  if (crc32Of(*bytes) != stored) return damaged(archive, "a header fails its CRC");
+  return Status::Ok();
+}
+
+// Reads the header at `*at` and moves `*at` past it and its extended headers. The
+// header that ends the archive comes back empty.
+Status readHeader(const ArchiveFile& archive, off_t* at, Bytes* header) {
+  Bytes start;
+  Status s = readAt(archive, *at, 4, &start);
+  if (!s.ok()) return s;
+  if (start[0] != kHeaderId[0] || start[1] != kHeaderId[1]) {
+    return damaged(archive, "no ARJ header where one belongs");
+  }
+  std::size_t size = little16(start.data() + 2);
+  *at += 4;
+  header->clear();
+  if (size == 0) return Status::Ok();
+  if (size < kMinFixedHeader || size > kMaxBasicHeader) {
+    return damaged(archive, "a header of impossible size");
+  }
+  s = readChecked(archive, *at, size, header);
+  if (!s.ok()) return s;
+  *at += static_cast<off_t>(size + 4);
+  for (std::size_t count = 0;; ++count) {
+    Bytes extended;
+    s = readAt(archive, *at, 2, &extended);
+    if (!s.ok()) return s;
+    std::size_t extendedSize = little16(extended.data());
+    *at += 2;
+    if (extendedSize == 0) return Status::Ok();
+    if (count == kMaxExtendedHeaders) return damaged(archive, "endless extended headers");
+    s = readChecked(archive, *at, extendedSize, &extended);
+    if (!s.ok()) return s;
+    *at += static_cast<off_t>(extendedSize + 4);
+  }
+}
+
+// The first byte gives the length of the fixed part, which the name follows.
+Status fixedPart(const ArchiveFile& archive, const Bytes& header, std::size_t* length) {
+  *length = header[0];
+  if (*length < kMinFixedHeader || *length > header.size()) {
+    return damaged(archive, "a header's fields overrun it");
+  }
+  return Status::Ok();
+}
+
+Status checkMainHeader(const ArchiveFile& archive, const Bytes& header) {
+  std::size_t fixed = 0;
+  Status s = fixedPart(archive, header, &fixed);
+  if (!s.ok()) return s;
+  if (header[kFileTypeAt] != kMainHeader) return damaged(archive, "no main header");
+  if ((header[kFlagsAt] & kVolume) != 0)
+    return damaged(archive, "one of several volumes");
+  if (header[kLastChapterAt] != 0) return damaged(archive, "holds chapters");
+  return Status::Ok();
+}
+
+Status readMember(const ArchiveFile& archive, const Bytes& header, ListedMember* member,
+                  std::uint32_t* packedSize) {
+  std::size_t fixed = 0;
+  Status s = fixedPart(archive, header, &fixed);
+  if (!s.ok()) return s;
+  unsigned flags = header[kFlagsAt];
+  if ((flags & (kVolume | kExtFile)) != 0) {
+    return damaged(archive, "a member split over volumes");
+  }
+  if (header[kFirstChapterAt] != 0 || header[kLastChapterAt] != 0) {
+    return damaged(archive, "holds chapters");
+  }
+  auto nameStart = header.begin() + static_cast<std::ptrdiff_t>(fixed);
+  auto nameEnd = std::find(nameStart, header.end(), 0);
+  if (nameEnd == header.end() || nameEnd == nameStart) {
+    return damaged(archive, "a member without a name");
+  }
+  member->name.assign(nameStart, nameEnd);
+  unsigned type = header[kFileTypeAt];
+  // A directory, a volume or chapter label, a link or device: never a description.
+  member->regular = type == kBinary || type == kText;
+  member->encrypted = (flags & kGarbled) != 0;
+  *packedSize = little32(header.data() + kPackedSizeAt);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members) {
+  off_t at = 0;
+  Bytes header;
+  Status s = readHeader(archive, &at, &header);
+  if (!s.ok()) return s;
+  if (header.empty()) return damaged(archive, "no main header");
+  s = checkMainHeader(archive, header);
+  if (!s.ok()) return s;
+  for (std::size_t number = 1;; ++number) {
+    s = readHeader(archive, &at, &header);
+    if (!s.ok()) return s;
+    if (header.empty()) return Status::Ok();
+    ListedMember member;
+    std::uint32_t packedSize = 0;
+    s = readMember(archive, header, &member, &packedSize);
+    if (!s.ok()) return s;
+    if (packedSize > archive.size - at) return damaged(archive, "ends inside a member");
+    at += packedSize;
+    member.number = number;
+    members->push_back(std::move(member));
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,197 @@
+#include "platform/extract/formats/libarchive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/extract/members/member_writer.h"
+
+namespace korvane {
+
+namespace {
+
+// Large enough that a description and the headers around it arrive in one read.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+using ArchiveHandle = std::unique_ptr<struct archive, int (*)(struct archive*)>;
+
+// The one place this backend turns libarchive's codes (and errno) into a Status.
+Status libarchiveFailure(struct archive* a, std::string_view operation,
+                         const std::string& path, int err = 0) {
+  if (err != 0) return Status::FromErrno(operation, path, err);
+  const char* reason = a != nullptr ? archive_error_string(a) : nullptr;
+  return Status::Failure(std::string(operation) + " " + path + ": " +
+                         (reason != nullptr ? reason : "libarchive failed"));
+}
+
+enum class Decoded { kNothing, kWritten, kUndecoded, kEncrypted, kTargetFailed };
+
+// One wanted member during the pass: the choice so far and what came of decoding it.
+struct Pending {
+  MemberRequest* request = nullptr;
+  MemberChoice choice;
+  Decoded decoded = Decoded::kNothing;
+  std::unique_ptr<MemberWriter> writer;
+};
+
+// One pass over the headers of one archive. The ZIP and LZH readers decompress by
+// themselves, so no filter is registered.
+class Pass {
+ public:
+  Pass(struct archive* a, const ArchiveFile& archive, std::span<MemberRequest> requests,
+       TargetDirectory& target, std::vector<char>& buffer)
+      : a_(a), archive_(archive), target_(target), buffer_(buffer) {
+    for (MemberRequest& request : requests) {
+      if (request.state == RequestState::kOpen)
+        pending_.emplace_back().request = &request;
+    }
+  }
+
+  Status run();
+
+ private:
+  bool allFinal() const {
+    return std::all_of(pending_.begin(), pending_.end(),
+                       [](const Pending& p) { return p.choice.final(); });
+  }
+  // False when the archive cannot be read any further.
+  bool offer(struct archive_entry* entry);
+  bool decode(const std::vector<Pending*>& targets);
+  void settle(bool readToEnd);
+
+  struct archive* a_;
+  const ArchiveFile& archive_;
+  TargetDirectory& target_;
+  std::vector<char>& buffer_;
+  std::vector<Pending> pending_;
+  Status failure_;
+};
+
+Status Pass::run() {
+  bool readToEnd = false;
+  while (!allFinal()) {
+    struct archive_entry* entry = nullptr;
+    int r = archive_read_next_header(a_, &entry);
+    if (r == ARCHIVE_EOF) {
+      readToEnd = true;
+      break;
+    }
+    if (r < ARCHIVE_WARN) {
+      failure_ = libarchiveFailure(a_, "reading", archive_.path);
+      break;
+    }
+    if (!offer(entry)) break;
+  }
+  settle(readToEnd);
+  return failure_;
+}
+
+bool Pass::offer(struct archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr || archive_entry_filetype(entry) != AE_IFREG ||
+      archive_entry_hardlink(entry) != nullptr) {
+    return true;  // only regular members count
+  }
+  std::vector<Pending*> targets;
+  for (Pending& p : pending_) {
+    if (memberMatches(name, p.request->wantedName) && p.choice.offer(name)) {
+      p.writer.reset();  // a member at the top replaces one from a folder
+      p.decoded = Decoded::kNothing;
+      targets.push_back(&p);
+    }
+  }
+  if (targets.empty()) return true;  // its data is skipped with the next header
+  if (archive_entry_is_encrypted(entry)) {
+    for (Pending* p : targets) p->decoded = Decoded::kEncrypted;
+    return true;
+  }
+  return decode(targets);
+}
+
+bool Pass::decode(const std::vector<Pending*>& targets) {
+  std::vector<Pending*> active;
+  for (Pending* p : targets) {
+    p->writer = std::make_unique<MemberWriter>(target_, p->request->wantedName);
+    Status s = p->writer->begin();
+    p->decoded = s.ok() ? Decoded::kWritten : Decoded::kTargetFailed;
+    if (s.ok()) active.push_back(p);
+    if (!s.ok() && failure_.ok()) failure_ = s;
+  }
+  while (!active.empty()) {
+    la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      for (Pending* p : active) p->decoded = Decoded::kUndecoded;
+      if (failure_.ok()) failure_ = libarchiveFailure(a_, "decoding", archive_.path);
+      return n != ARCHIVE_FATAL;
+    }
+    std::erase_if(active, [&](Pending* p) {
+      Status s = p->writer->append(buffer_.data(), static_cast<std::size_t>(n));
+      if (!s.ok()) {
+        p->decoded = Decoded::kTargetFailed;
+        if (failure_.ok()) failure_ = s;
+      }
+      return !s.ok() || p->writer->full();  // the rest of a full member is dropped
+    });
+  }
+  return true;
+}
+
+// A choice from a folder stands only when the whole archive was read: a member at the
+// top could have followed it.
+void Pass::settle(bool readToEnd) {
+  for (Pending& p : pending_) {
+    MemberRequest& request = *p.request;
+    if (!p.choice.chosen() || (!p.choice.final() && !readToEnd)) {
+      if (readToEnd) request.state = RequestState::kSettled;
+      continue;
+    }
+    switch (p.decoded) {
+      case Decoded::kWritten: {
+        Status s = p.writer->commit();
+        request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+        if (!s.ok() && failure_.ok()) failure_ = s;
+        break;
+      }
+      case Decoded::kUndecoded:
+        request.storedName = p.choice.storedName();
+        break;
+      case Decoded::kNothing:  // the pass stopped before its data
+        break;
+      case Decoded::kEncrypted:
+      case Decoded::kTargetFailed:
+        request.state = RequestState::kSettled;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+LibarchiveBackend::LibarchiveBackend(Format format)
+    : format_(format), buffer_(kBlockSize) {}
+
+Status LibarchiveBackend::extract(const ArchiveFile& archive,
+                                  std::span<MemberRequest> requests,
+                                  TargetDirectory& target) {
+  if (!anyOpen(requests)) return Status::Ok();
+  if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
+    return libarchiveFailure(nullptr, "reading", archive.path, errno);
+  }
+  ArchiveHandle a(archive_read_new(), archive_read_free);
+  if (a == nullptr) return libarchiveFailure(nullptr, "reading", archive.path);
+  int r = format_ == Format::kZip ? archive_read_support_format_zip(a.get())
+                                  : archive_read_support_format_lha(a.get());
+  if (r == ARCHIVE_OK) r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
+  if (r != ARCHIVE_OK) return libarchiveFailure(a.get(), "opening", archive.path);
+  return Pass(a.get(), archive, requests, target, buffer_).run();
+}
+
+}  // namespace korvane

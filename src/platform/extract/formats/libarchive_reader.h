@@ -1,0 +1,32 @@
+// LibarchiveBackend reads ZIP or LZH archives inside the process through libarchive:
+// one pass over the member headers in archive order, the data of unwanted members
+// skipped, stopping as soon as every wanted member is decided. A member whose method
+// libarchive lacks (Shrink, Reduce, Implode, old LHA methods) stays open for the next
+// extractor, with its stored name; an encrypted one is settled unwritten.
+#ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
+#define KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
+
+#include <span>
+#include <vector>
+
+#include "platform/extract/members/member_extractor.h"
+
+namespace korvane {
+
+class LibarchiveBackend : public ExtractionBackend {
+ public:
+  enum class Format { kZip, kLha };
+
+  explicit LibarchiveBackend(Format format);
+
+  Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
+                 TargetDirectory& target) override;
+
+ private:
+  Format format_;
+  std::vector<char> buffer_;  // one block of decoded data, kept between archives
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_

@@ -1,0 +1,82 @@
+// What every extractor of an archive chain shares: the request for one wanted member
+// and how far it got, the rule that picks the archive member serving a wanted name, and
+// the interface each extractor implements. An extractor never fails as a whole: what it
+// could not do stays open in the requests for the next one, and its Status says why.
+#ifndef KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
+#define KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
+
+#include <sys/types.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/base/status.h"
+
+namespace korvane {
+
+class TargetDirectory;
+
+enum class RequestState {
+  kOpen,     // not written, and the archive may hold it: the next extractor is asked
+  kWritten,  // written into the target directory under the wanted name
+  kSettled,  // not written, and no other extractor would do better: the archive holds
+             // no regular member of that name, the member is encrypted, or the target
+             // directory refused the file
+};
+
+struct MemberRequest {
+  std::string wantedName;  // "FILE_ID.DIZ": matched without regard to case, written as is
+  // The stored name of the member the rule picked, once an extractor saw the whole
+  // list of members and could not decode the one it picked; empty otherwise.
+  std::string storedName;
+  RequestState state = RequestState::kOpen;
+};
+
+// The archive being read, opened read-only by the chain; a regular file.
+struct ArchiveFile {
+  int fd = -1;
+  std::string path;  // host path, as opened
+  off_t size = 0;
+};
+
+class ExtractionBackend {
+ public:
+  virtual ~ExtractionBackend() = default;
+  // Works on the requests that are still kOpen and leaves the others alone. The
+  // returned failure, if any, says why the archive or a member could not be read; the
+  // requests say what came of it.
+  virtual Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
+                         TargetDirectory& target) = 0;
+};
+
+// The part of a stored name after its last '/' or '\'.
+std::string_view memberBaseName(std::string_view storedName);
+// True when the stored name has no directory part.
+bool isTopLevelMember(std::string_view storedName);
+// True when the base name of `storedName` equals `wantedName`, a-z taken as A-Z.
+bool memberMatches(std::string_view storedName, std::string_view wantedName);
+// True when `requests` holds at least one kOpen request.
+bool anyOpen(std::span<const MemberRequest> requests);
+
+// Follows the choice for one wanted name while the regular members that match it go
+// by in archive order: the first at the top of the archive wins, otherwise the first
+// in a folder.
+class MemberChoice {
+ public:
+  // Offers a matching regular member; true when it becomes the choice.
+  bool offer(std::string_view storedName);
+  bool chosen() const { return chosen_; }
+  // A member at the top was chosen: no later member can change the choice.
+  bool final() const { return final_; }
+  const std::string& storedName() const { return storedName_; }
+
+ private:
+  bool chosen_ = false;
+  bool final_ = false;
+  std::string storedName_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_

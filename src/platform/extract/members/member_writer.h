@@ -1,0 +1,74 @@
+// TargetDirectory holds open the directory that extracted members go to, so that every
+// file is made relative to it and nothing lands anywhere else. MemberWriter writes one
+// member there, at most kMaxMemberBytes of it: straight under the final name when
+// nothing has that name, else into a new file beside it that is renamed over it on
+// commit; a writer that is not committed removes its file. Failures name the file and
+// the system's reason.
+#ifndef KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_WRITER_H_
+#define KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_WRITER_H_
+
+#include <fcntl.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/base/status.h"
+#include "platform/base/unique_fd.h"
+
+namespace korvane {
+
+// A description is a few hundred bytes; anything beyond this is dropped, so that a
+// member that decompresses without end cannot fill the disk.
+inline constexpr std::size_t kMaxMemberBytes = std::size_t{1} << 20;
+
+class TargetDirectory {
+ public:
+  // "." is the current directory itself, which this program never leaves: it needs no
+  // descriptor of its own.
+  Status open(const std::string& hostPath);
+  int fd() const { return current_ ? AT_FDCWD : fd_.get(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  UniqueFd fd_;
+  bool current_ = false;
+  std::string path_;
+};
+
+class MemberWriter {
+ public:
+  // `target` must outlive the writer. `name` is a plain file name (no '/').
+  MemberWriter(TargetDirectory& target, std::string name);
+  ~MemberWriter();
+  MemberWriter(const MemberWriter&) = delete;
+  MemberWriter& operator=(const MemberWriter&) = delete;
+
+  // Creates the file: the final name itself when it is free, else a new file beside
+  // it. A link planted under any name is never followed.
+  Status begin();
+  // Appends what still fits below kMaxMemberBytes and drops the rest.
+  Status append(const char* data, std::size_t size);
+  // True once kMaxMemberBytes are written: the caller may stop decoding.
+  bool full() const { return written_ >= kMaxMemberBytes; }
+  // Closes the file and, when it was made beside the final name, renames it over it.
+  Status commit();
+  // Removes the file; the final name is left as it was.
+  void discard();
+
+ private:
+  TargetDirectory& target_;
+  std::string name_;
+  // The name of the file being written: name_ itself or a temporary one; empty when
+  // none is made.
+  std::string fileName_;
+  UniqueFd file_;
+  std::size_t written_ = 0;
+};
+
+// Copies the regular file `name` of the directory `directoryFd` (not following a
+// link) into `writer`, which must have begun.
+Status copyRegularFile(int directoryFd, const std::string& name, MemberWriter& writer);
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_WRITER_H_

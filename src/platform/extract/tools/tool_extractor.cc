@@ -1,0 +1,366 @@
+#include "platform/extract/tools/tool_extractor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <vector>
+
+#include "platform/base/absolute_path.h"
+#include "platform/base/unique_fd.h"
+#include "platform/extract/members/member_writer.h"
+#include "platform/extract/tools/tool_process.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t kMaxListingBytes = 4 << 20;
+// A member deeper than this is not handed to a tool, so that what a tool unpacks
+// stays within reach of the search and the removal.
+constexpr std::size_t kMaxMemberDepth = 16;
+constexpr std::size_t kMaxSearchedDirectories = 64;
+constexpr std::string_view kArchiveLink = "ARCHIVE";
+
+// The one place this backend turns errno into a Status.
+Status systemFailure(std::string_view operation, std::string_view path, int err = errno) {
+  return Status::FromErrno(operation, path, err);
+}
+
+std::string lowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The tool sees the archive through a link whose name only it and the extension make
+// up, so that no character of the real path can read as an option or a wildcard.
+std::string archiveLinkName(const std::string& path) {
+  std::string_view base = memberBaseName(path);
+  std::size_t dot = base.rfind('.');
+  std::string name(kArchiveLink);
+  if (dot == std::string_view::npos) return name;
+  std::string_view extension = base.substr(dot + 1);
+  bool plain =
+      !extension.empty() && extension.size() <= 3 &&
+      std::all_of(extension.begin(), extension.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      });
+  return plain ? name + "." + std::string(extension) : name;
+}
+
+// A stored name that can be handed to any tool: not an option, no control character,
+// no climbing out, not too deep.
+bool safeToHand(std::string_view name) {
+  if (name.empty() || name[0] == '-' || name[0] == '@' || name[0] == '/') return false;
+  if (std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == 127;
+      })) {
+    return false;
+  }
+  if (static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')) >
+      kMaxMemberDepth) {
+    return false;
+  }
+  for (std::size_t at = 0; at <= name.size();) {
+    std::size_t end = std::min(name.find_first_of("/\\", at), name.size());
+    if (name.substr(at, end - at) == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+bool printableAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 32 && c < 127; });
+}
+
+// Reads what the tool wrote, at most kMaxListingBytes of it.
+Status readListing(int fd, const std::string& path, std::string* text) {
+  constexpr std::size_t kStep = 64 << 10;
+  for (;;) {
+    std::size_t had = text->size();
+    std::size_t room = std::min(kStep, kMaxListingBytes - had);
+    if (room == 0) return Status::Ok();
+    text->resize(had + room);
+    ssize_t n = ::pread(fd, text->data() + had, room, static_cast<off_t>(had));
+    text->resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return systemFailure("reading", path);
+    if (n == 0) return Status::Ok();
+  }
+}
+
+struct Pick {
+  MemberRequest* request;
+  std::string argument;  // how the tool is told of the member
+};
+
+// One call of the backend: the private directory with the link to the archive, the
+// listing and the tool's working directory, removed at the end.
+class ToolSession {
+ public:
+  ToolSession(const ToolForm& form, const ToolLocator& locate,
+              std::chrono::milliseconds timeLimit, const ArchiveFile& archive)
+      : form_(form), locate_(locate), timeLimit_(timeLimit), archive_(archive) {}
+
+  Status prepare();
+  Status choose(std::span<MemberRequest*> open, std::vector<Pick>* picks);
+  // Has the tool take the picked members and copies what it wrote into the target.
+  Status extractAndCollect(std::vector<Pick>& picks, TargetDirectory& target);
+  // Empties the tool's directory for another call.
+  void clearOutput() { removeDirectoryContents(out_.get()); }
+  // The last call ended by itself with a status that means failure.
+  bool refused() const { return refused_; }
+
+ private:
+  void collect(std::vector<Pick>& picks, TargetDirectory& target);
+  Status run(std::string_view program, std::span<const std::string_view> form,
+             const std::vector<Pick>& picks, int standardOutput);
+  Status list(std::vector<ListedMember>* members);
+  bool addressFor(const ListedMember& member, std::string* argument) const;
+  bool hasWildcard(std::string_view name) const {
+    return name.find_first_of("*?") != std::string_view::npos;
+  }
+
+  const ToolForm& form_;
+  const ToolLocator& locate_;
+  std::chrono::milliseconds timeLimit_;
+  const ArchiveFile& archive_;
+  PrivateDirectory scratch_;
+  UniqueFd out_;
+  std::string link_;
+  bool refused_ = false;
+};
+
+Status ToolSession::prepare() {
+  Status s = scratch_.create();
+  if (!s.ok()) return s;
+  const std::string& root = scratch_.path();
+  if (::mkdirat(scratch_.fd(), "in", S_IRWXU) != 0 ||
+      ::mkdirat(scratch_.fd(), "out", S_IRWXU) != 0) {
+    return systemFailure("creating", root);
+  }
+  std::string linkName = archiveLinkName(archive_.path);
+  link_ = "../in/" + linkName;  // as the tool, working in "out", names it
+  // The link is read from the private directory: it must name the archive absolutely.
+  std::string archivePath = absoluteHostPath(archive_.path);
+  if (::symlink(archivePath.c_str(), (root + "/in/" + linkName).c_str()) != 0) {
+    return systemFailure("linking", root + "/in");
+  }
+  out_.reset(
+      ::openat(scratch_.fd(), "out", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!out_.valid()) return systemFailure("opening", root + "/out");
+  return Status::Ok();
+}
+
+Status ToolSession::run(std::string_view program, std::span<const std::string_view> form,
+                        const std::vector<Pick>& picks, int standardOutput) {
+  std::string path = locate_(program);
+  if (path.empty()) return Status::Failure(std::string(program) + " is not installed");
+  ToolInvocation invocation{
+      path, {}, scratch_.path() + "/out", scratch_.path(), standardOutput};
+  for (std::string_view argument : form) {
+    if (argument == "{archive}") {
+      invocation.arguments.push_back(link_);
+    } else if (argument == "{members}") {
+      for (const Pick& pick : picks) invocation.arguments.push_back(pick.argument);
+    } else {
+      invocation.arguments.emplace_back(argument);
+    }
+  }
+  int exitStatus = 0;
+  refused_ = false;
+  Status s = runTool(invocation, timeLimit_, &exitStatus);
+  if (!s.ok()) return s;
+  if (exitStatus > form_.highestSuccess) {
+    refused_ = true;
+    return Status::Failure(path + " failed with exit status " +
+                           std::to_string(exitStatus));
+  }
+  return Status::Ok();
+}
+
+Status ToolSession::list(std::vector<ListedMember>* members) {
+  if (form_.readMembers != nullptr && form_.readMembers(archive_, members).ok()) {
+    return Status::Ok();
+  }
+  members->clear();  // a reader that gave up may have read part of the list
+  UniqueFd listing(::openat(scratch_.fd(), "listing",
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!listing.valid()) return systemFailure("creating", scratch_.path() + "/listing");
+  std::string_view program =
+      form_.listProgram.empty() ? form_.program : form_.listProgram;
+  Status s = run(program, form_.listArguments, {}, listing.get());
+  if (!s.ok()) return s;
+  std::string text;
+  s = readListing(listing.get(), scratch_.path() + "/listing", &text);
+  if (!s.ok()) return s;
+  *members = parseListing(form_.listing, text);
+  return Status::Ok();
+}
+
+bool ToolSession::addressFor(const ListedMember& member, std::string* argument) const {
+  if (!safeToHand(member.name)) return false;
+  switch (form_.address) {
+    case MemberAddress::kListedNumber:
+      *argument = std::to_string(member.number);
+      return true;
+    case MemberAddress::kEscapedStoredName:
+      argument->clear();
+      for (char c : member.name) {
+        if (std::string_view("*?[]\\").find(c) != std::string_view::npos)
+          *argument += '\\';
+        *argument += c;
+      }
+      return true;
+    case MemberAddress::kStoredName:
+    case MemberAddress::kLowerCaseWantedName:
+      *argument = member.name;
+      return !hasWildcard(member.name);
+  }
+  return false;
+}
+
+Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* picks) {
+  if (form_.address == MemberAddress::kLowerCaseWantedName) {
+    for (MemberRequest* request : open) {
+      if (!hasWildcard(request->wantedName)) {
+        picks->push_back({request, lowerCase(request->wantedName)});
+      }
+    }
+    return Status::Ok();
+  }
+  bool named = std::all_of(open.begin(), open.end(), [](const MemberRequest* r) {
+    return !r->storedName.empty() && printableAscii(r->storedName);
+  });
+  if (form_.takesStoredName && named) {
+    for (MemberRequest* request : open) {
+      std::string argument;
+      if (addressFor({request->storedName}, &argument))
+        picks->push_back({request, argument});
+    }
+    return Status::Ok();
+  }
+  std::vector<ListedMember> members;
+  Status s = list(&members);
+  if (!s.ok()) return s;
+  for (MemberRequest* request : open) {
+    MemberChoice choice;
+    const ListedMember* chosen = nullptr;
+    for (const ListedMember& member : members) {
+      if (member.regular && memberMatches(member.name, request->wantedName) &&
+          choice.offer(member.name)) {
+        chosen = &member;
+      }
+    }
+    std::string argument;
+    if (chosen == nullptr || chosen->encrypted) {
+      request->state = RequestState::kSettled;
+    } else if (addressFor(*chosen, &argument)) {
+      picks->push_back({request, argument});
+    }
+  }
+  return Status::Ok();
+}
+
+Status ToolSession::extractAndCollect(std::vector<Pick>& picks, TargetDirectory& target) {
+  Status s = run(form_.program, form_.extractArguments, picks, -1);
+  if (!s.ok()) return s;
+  collect(picks, target);
+  // A tool that matches the names itself and succeeded has shown the archive lacks
+  // the ones it did not write.
+  if (form_.address == MemberAddress::kLowerCaseWantedName) {
+    for (Pick& pick : picks) {
+      if (pick.request->state == RequestState::kOpen) {
+        pick.request->state = RequestState::kSettled;
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+// Finds, for each pick, the regular file of its wanted name that lies nearest the top
+// of the tool's directory, and copies it into the target.
+void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
+  std::deque<UniqueFd> directories;
+  directories.emplace_back(::dup(out_.get()));
+  std::size_t searched = 0;
+  while (!directories.empty() && searched++ < kMaxSearchedDirectories) {
+    UniqueFd dir = std::move(directories.front());
+    directories.pop_front();
+    std::vector<std::string> names;
+    if (DIR* d = ::fdopendir(::dup(dir.get()))) {
+      ::rewinddir(d);  // the duplicate shares its position with `dir`
+      while (const struct dirent* entry = ::readdir(d)) names.emplace_back(entry->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      struct stat status {};
+      if (name == "." || name == ".." ||
+          ::fstatat(dir.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;
+      }
+      if (S_ISDIR(status.st_mode)) {
+        directories.emplace_back(::openat(
+            dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        continue;
+      }
+      if (!S_ISREG(status.st_mode)) continue;
+      for (Pick& pick : picks) {
+        MemberRequest& request = *pick.request;
+        if (request.state != RequestState::kOpen ||
+            !memberMatches(name, request.wantedName)) {
+          continue;
+        }
+        MemberWriter writer(target, request.wantedName);
+        Status s = writer.begin();
+        if (s.ok()) s = copyRegularFile(dir.get(), name, writer);
+        if (s.ok()) s = writer.commit();
+        request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ExternalToolBackend::ExternalToolBackend(const ToolForm& form, const ToolLocator& locate,
+                                         std::chrono::milliseconds timeLimit)
+    : form_(form), locate_(locate), timeLimit_(timeLimit) {}
+
+Status ExternalToolBackend::extract(const ArchiveFile& archive,
+                                    std::span<MemberRequest> requests,
+                                    TargetDirectory& target) {
+  std::vector<MemberRequest*> open;
+  for (MemberRequest& request : requests) {
+    if (request.state == RequestState::kOpen) open.push_back(&request);
+  }
+  if (open.empty()) return Status::Ok();
+  if (locate_(form_.program).empty()) {
+    return Status::Failure(std::string(form_.program) + " is not installed");
+  }
+  ToolSession session(form_, locate_, timeLimit_, archive);
+  Status s = session.prepare();
+  std::vector<Pick> picks;
+  if (s.ok()) s = session.choose(open, &picks);
+  if (!s.ok() || picks.empty()) return s;
+  s = session.extractAndCollect(picks, target);
+  if (!s.ok() && session.refused() && picks.size() > 1) {
+    // One member the tool cannot decode fails the whole call; ask for each alone.
+    for (Pick& pick : picks) {
+      std::vector<Pick> one = {pick};
+      session.clearOutput();
+      session.extractAndCollect(one, target);
+    }
+  }
+  return s;
+}
+
+}  // namespace korvane

@@ -1,0 +1,249 @@
+#include "platform/extract/tools/tool_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/base/running_tool.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLongestPollStep{16};
+
+// The one place this unit turns errno into a Status.
+Status systemFailure(std::string_view operation, std::string_view what, int err = errno) {
+  return Status::FromErrno(operation, what, err);
+}
+
+std::string temporaryRoot() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/') return tmpdir;
+  return "/tmp";
+}
+
+std::vector<std::string> childEnvironment(const ToolInvocation& invocation) {
+  const char* path = std::getenv("PATH");
+  return {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"),
+          "HOME=" + invocation.homeDirectory, "TMPDIR=" + invocation.homeDirectory,
+          "LC_ALL=C"};
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Waits until the child has ended (it stays a zombie, so its process group id cannot
+// be reused) or the deadline passes; true when it ended.
+bool awaitExit(pid_t pid, std::chrono::milliseconds timeLimit) {
+  auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  std::chrono::milliseconds step{1};
+  for (;;) {
+    siginfo_t info = {};
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (pidfd.valid()) {
+      struct pollfd ready = {pidfd.get(), POLLIN, 0};
+      ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    } else {  // a kernel without pidfd: look again after a short, growing pause
+      std::this_thread::sleep_for(std::min(step, left));
+      step = std::min(step * 2, kLongestPollStep);
+    }
+  }
+}
+
+rlim_t lowered(rlim_t current) {
+  rlim_t cap = static_cast<rlim_t>(kToolFileSizeLimit);
+  return current == RLIM_INFINITY || current > cap ? cap : current;
+}
+
+// A spinning tool whose caller died without killing it stops at this CPU time: it
+// cannot be told of its parent's death (a spawned child runs nothing before exec).
+struct rlimit cpuLimit(std::chrono::milliseconds timeLimit) {
+  auto seconds = std::chrono::ceil<std::chrono::seconds>(timeLimit).count();
+  rlim_t soft = static_cast<rlim_t>(std::max<long long>(1, 2 * seconds));
+  return {soft, soft + 1};
+}
+
+// posix_spawn's attributes and file actions for one tool: a new session, standard
+// input and error on /dev/null, no other descriptor, the work directory, every
+// signal unblocked and at its default action.
+class SpawnPlan {
+ public:
+  SpawnPlan() {
+    ::posix_spawnattr_init(&attributes_);
+    ::posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnPlan() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnPlan(const SpawnPlan&) = delete;
+  SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+  // 0, or the error number of the step that failed.
+  int prepare(const ToolInvocation& invocation, int devNull) {
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    int output = invocation.standardOutput >= 0 ? invocation.standardOutput : devNull;
+    int err = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID |
+                                                           POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETSIGDEF);
+    if (err == 0) err = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (err == 0) err = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 0);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, output, 1);
+    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 2);
+    if (err == 0) err = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    if (err == 0) {
+      err = ::posix_spawn_file_actions_addchdir_np(&actions_,
+                                                   invocation.workDirectory.c_str());
+    }
+    return err;
+  }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+// Starts the tool with the file size cap in force from its first instruction: the
+// soft limit passes through the spawn, so this process carries it for that moment
+// (it writes nothing meanwhile) and the tool's hard limit follows right after.
+int spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
+                char* const* argv, char* const* envp, pid_t* pid) {
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  struct rlimit during = {lowered(own.rlim_cur), own.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &during);
+  int err = ::posix_spawn(pid, invocation.program.c_str(), plan.actions(),
+                          plan.attributes(), argv, envp);
+  ::setrlimit(RLIMIT_FSIZE, &own);
+  if (err != 0) return err;
+  noteRunningTool(*pid);
+  struct rlimit tool = {lowered(own.rlim_cur), lowered(own.rlim_max)};
+  ::prlimit(*pid, RLIMIT_FSIZE, &tool, nullptr);
+  return 0;
+}
+
+Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
+                std::chrono::milliseconds timeLimit, int* exitStatus) {
+  // The whole group goes: what the tool left running, or the tool itself when late.
+  ::kill(-pid, SIGKILL);
+  if (!ended) ::kill(pid, SIGKILL);
+  // Until reaped, the tool's pid cannot be taken by another process.
+  noteRunningTool(0);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended) {
+    return Status::Failure(invocation.program + " was stopped after " +
+                           std::to_string(timeLimit.count()) + " ms");
+  }
+  if (WIFSIGNALED(status)) {
+    return Status::Failure(invocation.program + " ended by signal " +
+                           std::to_string(WTERMSIG(status)));
+  }
+  *exitStatus = WEXITSTATUS(status);
+  return Status::Ok();
+}
+}  // namespace
+
+PrivateDirectory::~PrivateDirectory() { remove(); }
+
+Status PrivateDirectory::create() {
+  remove();
+  std::string pattern = temporaryRoot() + "/korvane-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return systemFailure("creating", pattern);
+  fd_.reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd_.valid()) {
+    Status failed = systemFailure("opening", pattern);
+    ::rmdir(pattern.c_str());
+    return failed;
+  }
+  path_ = pattern;
+  return Status::Ok();
+}
+
+void PrivateDirectory::remove() {
+  if (path_.empty()) return;
+  removeDirectoryContents(fd_.get());
+  fd_.reset();
+  ::rmdir(path_.c_str());
+  path_.clear();
+}
+
+void removeDirectoryContents(int fd) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::fdopendir(::dup(fd))) {
+    ::rewinddir(dir);  // the duplicate shares its position with `fd`
+    while (const struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(status.st_mode)) {
+      ::unlinkat(fd, name.c_str(), 0);
+      continue;
+    }
+    ::fchmodat(fd, name.c_str(), S_IRWXU, 0);
+    UniqueFd sub(
+        ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.valid()) removeDirectoryContents(sub.get());
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
+               int* exitStatus) {
+  std::vector<std::string> argvStrings = {invocation.program};
+  argvStrings.insert(argvStrings.end(), invocation.arguments.begin(),
+                     invocation.arguments.end());
+  std::vector<std::string> envStrings = childEnvironment(invocation);
+  std::vector<char*> argv = pointersTo(argvStrings);
+  std::vector<char*> envp = pointersTo(envStrings);
+  UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!devNull.valid()) return systemFailure("opening", "/dev/null");
+  SpawnPlan plan;
+  int err = plan.prepare(invocation, devNull.get());
+  pid_t pid = 0;
+  if (err == 0) err = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
+  if (err != 0) return systemFailure("starting", invocation.program, err);
+  struct rlimit cpu = cpuLimit(timeLimit);
+  ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+  bool ended = awaitExit(pid, timeLimit);
+  return reapTool(invocation, pid, ended, timeLimit, exitStatus);
+}
+
+}  // namespace korvane

@@ -1,0 +1,67 @@
+// Running an outside archiver so that it can do no harm: PrivateDirectory is a fresh
+// directory of its own (mkdtemp) that is removed with everything in it, links never
+// followed; runTool starts a program from an argument vector, without a shell, in a
+// new session with no controlling terminal, standard input from /dev/null, and kills
+// its whole process group once it ends or the time limit passes. Failures name the
+// program and the system's reason.
+#ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
+#define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/base/unique_fd.h"
+
+namespace korvane {
+
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  ~PrivateDirectory();
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  // Makes the directory under $TMPDIR (or /tmp), readable by its owner only.
+  Status create();
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_.get(); }
+  // Removes the directory and everything below it.
+  void remove();
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+};
+
+// Removes everything inside the directory `fd` (not the directory itself), without
+// following a link; directories a tool made unreadable are opened up first.
+void removeDirectoryContents(int fd);
+
+struct ToolInvocation {
+  std::string program;                 // host path of the executable
+  std::vector<std::string> arguments;  // argv[1] onwards
+  std::string workDirectory;           // its current directory
+  std::string homeDirectory;           // HOME and TMPDIR in its environment
+  int standardOutput = -1;             // where its output goes; -1 for /dev/null
+};
+
+// A file a tool writes stops growing here; the tool then fails (SIGXFSZ) instead of
+// filling the disk with a member that decompresses without end.
+inline constexpr long long kToolFileSizeLimit = 64LL << 20;
+
+// Runs the tool and waits for it, at most `timeLimit`. OK with `*exitStatus` set when
+// it exited by itself; a failure when it could not start, was killed at the limit or
+// died of a signal. Standard error is discarded; its environment holds only PATH,
+// HOME, TMPDIR and LC_ALL=C, so that no option variable (UNZIP, ARJ_SW) reaches it.
+// The tool starts with no descriptor beyond 0-2, every signal unblocked and at its
+// default action, and its CPU time capped at twice `timeLimit`, so that one left
+// behind by a caller that died still ends. For a single-threaded caller: the file
+// size cap passes to the tool through this process's own limit during the start.
+Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
+               int* exitStatus);
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_

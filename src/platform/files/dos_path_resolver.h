@@ -1,0 +1,56 @@
+// DosPathResolver turns the DOS paths the program and its command layer use into host
+// paths: "\" and "/" both separate, "X:" names the drive mapped by KORVANE_DRIVE_X, and
+// each component is matched the way DOS matches it, without regard to letter case.
+// What it has read of a directory it keeps, and reads again only when the directory
+// may have changed. Resolving fails only for a drive that is not mapped.
+#ifndef KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_
+#define KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/status.h"
+
+namespace korvane {
+
+class DosPathResolver {
+ public:
+  // Looks up an environment variable; nullptr when it is not set.
+  using Environment = std::function<const char*(const char* name)>;
+
+  // Takes drive mappings from the process environment.
+  DosPathResolver();
+  explicit DosPathResolver(Environment environment);
+  ~DosPathResolver();
+
+  // The host path of `dosPath`. A relative path stays relative to the current
+  // directory. A component that matches no entry keeps its spelling, so the result
+  // can name a file about to be created.
+  Status resolve(std::string_view dosPath, std::string* hostPath);
+
+  // What the lookup learnt of the path's last component on the way.
+  struct Entry {
+    bool known = false;  // `exists` (and, when it exists, `status`) can be relied on
+    bool exists = false;
+    struct stat status {};  // its lstat
+  };
+  // resolve, telling also whether the entry exists when the lookup found out anyway.
+  Status resolveEntry(std::string_view dosPath, std::string* hostPath, Entry* entry);
+
+  // The layer's own changes, so that a kept directory listing stays true.
+  void noteCreated(const std::string& hostPath);
+  void noteRemoved(const std::string& hostPath);
+
+ private:
+  struct Cache;
+  Environment environment_;
+  std::unique_ptr<Cache> cache_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_

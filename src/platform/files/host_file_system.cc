@@ -1,0 +1,351 @@
+#include "platform/files/host_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "platform/base/dos_case.h"
+#include "platform/base/write_all.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+namespace {
+
+// The program writes many short lines.
+constexpr std::size_t kSinkBufferSize = 64 * 1024;
+constexpr std::size_t kCopyChunkSize = 64 * 1024;
+constexpr int kTemporaryAttempts = 100;
+
+Status notRegular(std::string_view operation, const std::string& name) {
+  return Status::Failure(std::string(operation) + " " + name + ": not a regular file");
+}
+
+class HostByteSource final : public ByteSource {
+ public:
+  HostByteSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~HostByteSource() override { ::close(fd_); }
+  HostByteSource(const HostByteSource&) = delete;
+  HostByteSource& operator=(const HostByteSource&) = delete;
+
+  Status read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer, capacity);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      *got = 0;
+      return Status::FromErrno("reading", name_, errno);
+    }
+    *got = static_cast<std::size_t>(n);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// Collects short writes into one system call. The first failure is kept: every later
+// write returns it, and close() reports it even when no write saw it.
+class HostByteSink final : public ByteSink {
+ public:
+  HostByteSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    buffer_.reserve(kSinkBufferSize);
+  }
+  ~HostByteSink() override { close(); }
+  HostByteSink(const HostByteSink&) = delete;
+  HostByteSink& operator=(const HostByteSink&) = delete;
+
+  Status write(std::string_view bytes) override {
+    if (!failure_.ok()) return failure_;
+    if (fd_ < 0) return Status::Failure("writing " + name_ + ": the file is closed");
+    if (buffer_.size() + bytes.size() > kSinkBufferSize) flush();
+    if (bytes.size() >= kSinkBufferSize) {
+      put(bytes.data(), bytes.size());
+    } else if (failure_.ok()) {
+      buffer_.append(bytes);
+    }
+    return failure_;
+  }
+
+  Status close() override {
+    if (fd_ < 0) return failure_;
+    flush();
+    if (::close(fd_) != 0 && failure_.ok()) {
+      failure_ = Status::FromErrno("writing", name_, errno);
+    }
+    fd_ = -1;
+    return failure_;
+  }
+
+ private:
+  void flush() {
+    put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+  void put(const char* data, std::size_t size) {
+    if (!failure_.ok()) return;
+    int err = writeAll(fd_, data, size);
+    if (err != 0) failure_ = Status::FromErrno("writing", name_, err);
+  }
+
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+  Status failure_;
+};
+
+// Opens `host` only when it is a regular file. Looking first keeps a device from being
+// opened at all (an open can have effects); O_NONBLOCK keeps a FIFO put in its place
+// meanwhile from holding up the open, and the fstat after it turns that away too.
+// `looked` is what the path's lookup saw of the entry, when it saw it: a regular file
+// needs no second look, and a missing one no open.
+Status openRegular(const std::string& host, int flags, const std::string& name,
+                   const DosPathResolver::Entry& looked, int* fd) {
+  struct stat st;
+  bool seenRegular = looked.known && looked.exists && S_ISREG(looked.status.st_mode);
+  if (looked.known && !looked.exists && (flags & O_CREAT) == 0) {
+    return Status::FromErrno("opening", name, ENOENT);
+  }
+  if (!seenRegular && stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return notRegular("opening", name);
+  }
+  int opened;
+  do {
+    opened = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return Status::FromErrno("opening", name, errno);
+  Status s;
+  if (fstat(opened, &st) != 0) {
+    s = Status::FromErrno("opening", name, errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    s = notRegular("opening", name);
+  }
+  // O_NONBLOCK kept a FIFO from hanging the open; a regular file ignores it.
+  if (!s.ok()) {
+    ::close(opened);
+    return s;
+  }
+  *fd = opened;
+  return Status::Ok();
+}
+
+// A host path as the kernel walks it: the deepest part that exists, its links
+// resolved, then the names below it that do not exist yet. Those are kept upper-cased,
+// since a file created under one spelling is found again under any other.
+struct WalkedPath {
+  std::string existing;
+  std::vector<std::string> missing;
+};
+
+void descend(WalkedPath* walked, const std::string& part) {
+  if (part == ".") return;
+  if (part != "..") {
+    walked->missing.push_back(dosUpper(part));
+  } else if (!walked->missing.empty()) {
+    walked->missing.pop_back();
+  } else {
+    std::size_t slash = walked->existing.rfind('/');
+    walked->existing.resize(slash == 0 ? 1 : slash);
+  }
+}
+
+bool walk(const std::string& host, WalkedPath* walked) {
+  std::string absolute = host;
+  if (absolute.empty() || absolute.front() != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) return false;
+    absolute = std::string(cwd) + "/" + host;
+    std::free(cwd);
+  }
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start < absolute.size();) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    if (end > start) parts.push_back(absolute.substr(start, end - start));
+    start = end + 1;
+  }
+  // realpath() walks ".." after a link the way the kernel does, which a textual
+  // clean-up of the path would not.
+  for (std::size_t keep = parts.size();; --keep) {
+    std::string prefix;
+    for (std::size_t i = 0; i < keep; ++i) prefix += "/" + parts[i];
+    char* real = realpath(prefix.empty() ? "/" : prefix.c_str(), nullptr);
+    if (real != nullptr) {
+      walked->existing = real;
+      std::free(real);
+      for (std::size_t i = keep; i < parts.size(); ++i) descend(walked, parts[i]);
+      return true;
+    }
+    if (keep == 0) return false;
+  }
+}
+
+// A new file in the directory of `destination`, under a name no other file has.
+// Created like any other file, so it gets 0666 less the umask.
+Status createTemporary(const std::string& destination, const std::string& name,
+                       std::string* temporary, int* fd) {
+  std::size_t slash = destination.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::string stem = dir + ".korvane-" + std::to_string(getpid()) + "-" +
+                     std::to_string(now.tv_nsec) + "-";
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string candidate = stem + std::to_string(attempt);
+    int opened = ::open(candidate.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (opened >= 0) {
+      *temporary = std::move(candidate);
+      *fd = opened;
+      return Status::Ok();
+    }
+    if (errno != EEXIST && errno != EINTR) {
+      return Status::FromErrno("creating a copy beside", name, errno);
+    }
+  }
+  return Status::Failure("creating a copy beside " + name + ": no free temporary name");
+}
+
+Status copyBytes(ByteSource& source, int fd, const std::string& name) {
+  std::vector<char> chunk(kCopyChunkSize);
+  for (;;) {
+    std::size_t got = 0;
+    Status s = source.read(chunk.data(), chunk.size(), &got);
+    if (!s.ok()) return s;
+    if (got == 0) return Status::Ok();
+    int err = writeAll(fd, chunk.data(), got);
+    if (err != 0) return Status::FromErrno("writing the copy to", name, err);
+  }
+}
+
+// Makes the rename itself survive a crash. Only the file's data matters for what a
+// reader sees, so a failure here is not reported.
+void syncDirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+HostFileSystem::HostFileSystem(DosPathResolver& resolver) : resolver_(resolver) {}
+
+Status HostFileSystem::resolve(std::string_view operation, const std::string& dosPath,
+                               std::string* host, std::string* name,
+                               DosPathResolver::Entry* entry) {
+  Status s = resolver_.resolveEntry(dosPath, host, entry);
+  if (!s.ok()) return Status::Failure(std::string(operation) + " " + s.message());
+  *name = *host == dosPath ? dosPath : dosPath + " (" + *host + ")";
+  return Status::Ok();
+}
+
+Status HostFileSystem::openForReading(const std::string& dosPath,
+                                      std::unique_ptr<ByteSource>* file) {
+  std::string host, name;
+  DosPathResolver::Entry entry;
+  Status s = resolve("opening", dosPath, &host, &name, &entry);
+  if (!s.ok()) return s;
+  int fd = -1;
+  s = openRegular(host, O_RDONLY, name, entry, &fd);
+  if (!s.ok()) return s;
+  *file = std::make_unique<HostByteSource>(fd, name);
+  return Status::Ok();
+}
+
+Status HostFileSystem::openForWriting(const std::string& dosPath,
+                                      std::unique_ptr<ByteSink>* file) {
+  std::string host, name;
+  Status s = resolve("opening", dosPath, &host, &name);
+  if (!s.ok()) return s;
+  int fd = -1;
+  s = openRegular(host, O_WRONLY | O_CREAT | O_TRUNC, name, DosPathResolver::Entry{},
+                  &fd);
+  if (!s.ok()) return s;
+  resolver_.noteCreated(host);
+  *file = std::make_unique<HostByteSink>(fd, name);
+  return Status::Ok();
+}
+
+Status HostFileSystem::fileSize(const std::string& dosPath, std::uint64_t* size) {
+  std::string host, name;
+  Status s = resolve("getting the size of", dosPath, &host, &name);
+  if (!s.ok()) return s;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) {
+    return Status::FromErrno("getting the size of", name, errno);
+  }
+  if (!S_ISREG(st.st_mode)) return notRegular("getting the size of", name);
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {
+  std::string hostA, hostB;
+  if (!resolver_.resolve(dosPathA, &hostA).ok()) return false;
+  if (!resolver_.resolve(dosPathB, &hostB).ok()) return false;
+  struct stat a, b;
+  if (stat(hostA.c_str(), &a) == 0 && stat(hostB.c_str(), &b) == 0) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+  WalkedPath walkedA, walkedB;
+  if (!walk(hostA, &walkedA) || !walk(hostB, &walkedB)) return false;
+  return walkedA.existing == walkedB.existing && walkedA.missing == walkedB.missing;
+}
+
+Status HostFileSystem::copyFile(const std::string& from, const std::string& to) {
+  std::unique_ptr<ByteSource> source;
+  Status s = openForReading(from, &source);
+  if (!s.ok()) return s;
+  std::string host, name;
+  s = resolve("copying to", to, &host, &name);
+  if (!s.ok()) return s;
+  // Through a symbolic link, the file it names is replaced, not the link.
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(host.c_str(), nullptr)) {
+      host = real;
+      std::free(real);
+    }
+  }
+  return writeCopy(*source, host, name);
+}
+
+Status HostFileSystem::writeCopy(ByteSource& source, const std::string& destination,
+                                 const std::string& name) {
+  std::string temporary;
+  int fd = -1;
+  Status s = createTemporary(destination, name, &temporary, &fd);
+  if (!s.ok()) return s;
+  resolver_.noteCreated(temporary);
+  s = copyBytes(source, fd, name);
+  if (s.ok() && fsync(fd) != 0) s = Status::FromErrno("writing the copy to", name, errno);
+  if (::close(fd) != 0 && s.ok()) {
+    s = Status::FromErrno("writing the copy to", name, errno);
+  }
+  if (s.ok() && rename(temporary.c_str(), destination.c_str()) != 0) {
+    s = Status::FromErrno("replacing", name, errno);
+  }
+  if (!s.ok()) {
+    unlink(temporary.c_str());
+    resolver_.noteRemoved(temporary);
+    return s;
+  }
+  resolver_.noteRemoved(temporary);
+  resolver_.noteCreated(destination);
+  syncDirectoryOf(destination);
+  return Status::Ok();
+}
+
+}  // namespace korvane

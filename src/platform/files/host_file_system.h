@@ -1,0 +1,52 @@
+// HostFileSystem is the FileSystem of a Linux host: every DOS path goes through the
+// DosPathResolver it is given, which it also tells of the files it creates and
+// removes. It opens regular files only; a failure names the DOS path (and the host path
+// it became) with the system's reason.
+#ifndef KORVANE_PLATFORM_FILES_HOST_FILE_SYSTEM_H_
+#define KORVANE_PLATFORM_FILES_HOST_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/status.h"
+#include "platform/file_system.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+
+class HostFileSystem : public FileSystem {
+ public:
+  // `resolver` must outlive this object and everything it opens.
+  explicit HostFileSystem(DosPathResolver& resolver);
+
+  Status openForReading(const std::string& dosPath,
+                        std::unique_ptr<ByteSource>* file) override;
+  // The file gets mode 0666 less the umask when it is created.
+  Status openForWriting(const std::string& dosPath,
+                        std::unique_ptr<ByteSink>* file) override;
+  Status fileSize(const std::string& dosPath, std::uint64_t* size) override;
+  // Compares the files when both exist (a hard link is the same file); otherwise the
+  // paths as the kernel would walk them, symbolic links resolved, the names that do
+  // not exist yet compared as DOS compares them.
+  bool sameFile(const std::string& dosPathA, const std::string& dosPathB) override;
+  // Writes a new file beside the file `to` names, syncs it to disk and renames it over
+  // `to`; on failure the new file is removed and `to` is left as it was.
+  Status copyFile(const std::string& from, const std::string& to) override;
+
+ private:
+  // Resolves `dosPath`; `*name` becomes how messages name it, `*entry` (when given)
+  // what the lookup learnt of the entry.
+  Status resolve(std::string_view operation, const std::string& dosPath,
+                 std::string* host, std::string* name,
+                 DosPathResolver::Entry* entry = nullptr);
+  Status writeCopy(ByteSource& source, const std::string& destination,
+                   const std::string& name);
+
+  DosPathResolver& resolver_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_FILES_HOST_FILE_SYSTEM_H_

@@ -1,0 +1,163 @@
+#include "platform/terminal/signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iterator>
+#include <utility>
+
+#include "platform/base/absolute_path.h"
+#include "platform/base/running_tool.h"
+#include "platform/terminal/terminal_mode.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+// A slot is written in full before the count that covers it is published, so the
+// handler reads only finished paths.
+char gScratchPaths[SignalInterrupts::kMaxScratchFiles][PATH_MAX];
+std::atomic<int> gScratchCount{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the count");
+
+// What each crash signal did before, so that after the terminal is back the signal
+// takes that course: the default, or a sanitizer's report.
+struct sigaction gPreviousCrashActions[std::size(kCrashSignals)];
+
+sigset_t interruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kInterruptSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void onInterrupt(int sig) {
+  // An archiver still at work would go on writing after the program is gone.
+  killRunningTool();
+  int count = gScratchCount.load(std::memory_order_acquire);
+  for (int i = 0; i < count; ++i) unlink(gScratchPaths[i]);
+  restoreTerminal();
+  _exit(128 + sig);
+}
+
+void onStop(int) {
+  int savedErrno = errno;
+  suspendKeyMode();
+  // Stop the way the default action does, so that the shell reports it as a stop by
+  // the terminal; in an orphaned process group the kernel drops it and we go on.
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  struct sigaction handler = {};
+  handler.sa_handler = onStop;
+  handler.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &handler, nullptr);
+  resumeKeyMode();
+  errno = savedErrno;
+}
+
+void onContinue(int) { resumeKeyMode(); }
+
+void onCrash(int sig, siginfo_t* info, void*) {
+  restoreTerminal();
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] == sig) sigaction(sig, &gPreviousCrashActions[i], nullptr);
+  }
+  // A fault comes back by itself when the faulting instruction runs again. A signal
+  // that was sent (kill, abort, the terminal's quit key) is sent again; it is blocked
+  // in here, so it acts as soon as this handler returns.
+  bool fault = info != nullptr && info->si_code > 0 && info->si_code != SI_KERNEL &&
+               sig != SIGABRT && sig != SIGQUIT;
+  if (!fault) raise(sig);
+}
+
+bool startedIgnored(int sig) {
+  struct sigaction current;
+  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void installInterruptHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = onInterrupt;
+  action.sa_mask = interruptSet();
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  for (int sig : kInterruptSignals) {
+    if (!startedIgnored(sig)) sigaction(sig, &action, nullptr);
+  }
+}
+
+void installJobControlHandlers() {
+  struct sigaction action = {};
+  action.sa_flags = SA_RESTART;
+  if (!startedIgnored(SIGTSTP)) {
+    action.sa_handler = onStop;
+    sigaction(SIGTSTP, &action, nullptr);
+  }
+  action.sa_handler = onContinue;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+void installCrashHandlers() {
+  struct sigaction action = {};
+  action.sa_sigaction = onCrash;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    int sig = kCrashSignals[i];
+    if (sig == SIGQUIT && startedIgnored(sig)) continue;
+    sigaction(sig, &action, &gPreviousCrashActions[i]);
+  }
+}
+
+}  // namespace
+
+SignalInterrupts::SignalInterrupts(HostPathOf hostPathOf)
+    : hostPathOf_(std::move(hostPathOf)) {}
+
+void SignalInterrupts::noteScratchFile(const std::string& dosPath) {
+  std::string host = absoluteHostPath(hostPathOf_(dosPath));
+  if (host.empty() || host.size() >= PATH_MAX) return;
+  int count = gScratchCount.load(std::memory_order_relaxed);
+  for (int i = 0; i < count; ++i) {
+    if (host == gScratchPaths[i]) return;
+  }
+  if (count == kMaxScratchFiles) return;
+  memcpy(gScratchPaths[count], host.c_str(), host.size() + 1);
+  gScratchCount.store(count + 1, std::memory_order_release);
+}
+
+void SignalInterrupts::holdInterrupts() {
+  sigset_t set = interruptSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void SignalInterrupts::releaseInterrupts() {
+  sigset_t set = interruptSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void installSignalHandlers() {
+  // Twice would record our own crash handler as the course to take after it.
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  installInterruptHandlers();
+  installJobControlHandlers();
+  installCrashHandlers();
+}
+
+}  // namespace korvane

@@ -1,0 +1,306 @@
+#include "platform/commands/builtin_interpreter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/commands/basic_commands.h"
+#include "platform/extract/archive_extractor.h"
+#include "platform/files/dos_path_resolver.h"
+#include "support/scratch_directory.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kBad = "Bad command or file name\r\n";
+const std::string kNotFound = "File not found\r\n";
+const std::string kCopied = "        1 file(s) copied\r\n";
+
+// Records each extraction and writes the members it is told the archive holds.
+class RecordingExtractor : public ArchiveExtractor {
+ public:
+  std::vector<std::string> extract(std::string_view archiverCommand,
+                                   const std::string& archiveHostPath,
+                                   const std::vector<std::string>& memberNames,
+                                   const std::string& targetHostDir) override {
+    std::string call = std::string(archiverCommand) + "|" + archiveHostPath + "|";
+    for (const std::string& member : memberNames) call += member + ",";
+    calls.push_back(call + "|" + targetHostDir);
+    std::vector<std::string> written;
+    for (const std::string& member : memberNames) {
+      if (member != held) continue;
+      ScratchDirectory::writeFile(targetHostDir + "/" + member, "d");
+      written.push_back(member);
+    }
+    return written;
+  }
+  std::vector<std::string> calls;
+  std::string held;
+};
+
+class BuiltinInterpreterTest : public ::testing::Test {
+ protected:
+  std::string run(const std::string& line) {
+    return captureStandardOutput([&] { EXPECT_TRUE(interpreter_.run(line).ok()); });
+  }
+
+  struct Case {
+    std::string line;
+    Entries before;
+    Entries after;
+    std::string output;  // on standard output
+  };
+  void check(const Case& c) {
+    scratch_.reset(c.before);
+    std::string output = run(c.line);
+    EXPECT_EQ(visible(c.output), visible(output)) << c.line;
+    EXPECT_EQ(visible(c.after), visible(ScratchDirectory::entries())) << c.line;
+  }
+
+  ScratchDirectory scratch_;
+  DosPathResolver resolver_{[](const char*) -> const char* { return nullptr; }};
+  RecordingExtractor extractor_;
+  BuiltinInterpreter interpreter_{resolver_, standardBuiltinCommands(extractor_)};
+};
+
+TEST_F(BuiltinInterpreterTest, RedirectionTakesTheOutput) {
+  const Case cases[] = {
+      {"DEL MISSING", {}, {}, kNotFound},
+      {"DEL MISSING >OUT.TXT", {}, {{"OUT.TXT", kNotFound}}, ""},
+      {"DEL MISSING>OUT.TXT", {}, {{"OUT.TXT", kNotFound}}, ""},
+      {"DEL MISSING   >  OUT.TXT  ", {}, {{"OUT.TXT", kNotFound}}, ""},
+      {"DEL MISSING >NUL", {}, {}, ""},
+      {"DEL MISSING>nul", {}, {}, ""},
+      // An existing target is emptied even when the command writes nothing.
+      {"DEL A >OUT.TXT", {{"A", "1"}, {"OUT.TXT", "old"}}, {{"OUT.TXT", ""}}, ""},
+      // A target that cannot be created keeps the command from running.
+      {"DEL A >D",
+       {{"A", "1"}, {"D", kDirectory}},
+       {{"A", "1"}, {"D", kDirectory}},
+       "File creation error\r\n"},
+      {"FOO >OUT.TXT", {}, {{"OUT.TXT", kBad}}, ""},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(BuiltinInterpreterTest, IfExistRunsTheCommandOnlyWhenThePathExists) {
+  const Case cases[] = {
+      {"IF EXIST A DEL A", {{"A", "1"}}, {}, ""},
+      {"IF EXIST A DEL B", {{"B", "1"}}, {{"B", "1"}}, ""},
+      {"if exist A del A", {{"A", "1"}}, {}, ""},
+      {"IF EXIST D DEL A", {{"A", "1"}, {"D", kDirectory}}, {{"D", kDirectory}}, ""},
+      // The redirection belongs to the inner command: no file when it does not run.
+      {"IF EXIST A DEL B >OUT.TXT", {{"B", "1"}}, {{"B", "1"}}, ""},
+      {"IF EXIST B DEL A >OUT.TXT",
+       {{"B", "1"}},
+       {{"B", "1"}, {"OUT.TXT", kNotFound}},
+       ""},
+      {"IF EXIST A IF EXIST B DEL B", {{"A", ""}, {"B", ""}}, {{"A", ""}}, ""},
+      {"IF EXIST A IF EXIST C DEL B", {{"A", ""}, {"B", ""}}, {{"A", ""}, {"B", ""}}, ""},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(BuiltinInterpreterTest, DelRemovesOneFile) {
+  const Case cases[] = {
+      {"DEL A", {{"A", "1"}, {"B", "2"}}, {{"B", "2"}}, ""},
+      {"DEL SUB\\A", {{"SUB", kDirectory}}, {{"SUB", kDirectory}}, kNotFound},
+      {"DEL D", {{"D", kDirectory}}, {{"D", kDirectory}}, "Access denied\r\n"},
+      // Shell characters are part of the name.
+      {"DEL a;b", {{"a;b", ""}, {"b", ""}}, {{"b", ""}}, ""},
+      {"DEL *", {{"*", ""}, {"b", ""}}, {{"b", ""}}, ""},
+      {"DEL ?", {{"b", ""}}, {{"b", ""}}, kNotFound},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(BuiltinInterpreterTest, CopyWritesTheDestination) {
+  const std::string binary = "a\0b\x1a\r\nc"s;
+  const Case cases[] = {
+      {"COPY A B", {{"A", binary}}, {{"A", binary}, {"B", binary}}, kCopied},
+      {"COPY/Y A B>NUL", {{"A", "new"}, {"B", "old"}}, {{"A", "new"}, {"B", "new"}}, ""},
+      {"COPY A B >NUL", {{"A", ""}, {"B", "old"}}, {{"A", ""}, {"B", ""}}, ""},
+      {"COPY A + B C >NUL",
+       {{"A", "ab\x1axx\x1a"}, {"B", "cd\x1ayy"}},
+       {{"A", "ab\x1axx\x1a"}, {"B", "cd\x1ayy"}, {"C", "abcd"}},
+       ""},
+      {"COPY A + B C >NUL",
+       {{"A", "ab\r\n"}, {"B", "cd\r\n"}},
+       {{"A", "ab\r\n"}, {"B", "cd\r\n"}, {"C", "ab\r\ncd\r\n"}},
+       ""},
+      {"COPY/Y A + B C>NUL",
+       {{"A", "a"}, {"B", "b"}, {"C", "old"}},
+       {{"A", "a"}, {"B", "b"}, {"C", "ab"}},
+       ""},
+      // The backup joined with the new entries may rebuild the listing in place.
+      {"COPY A + B A >NUL", {{"A", "a"}, {"B", "b"}}, {{"A", "ab"}, {"B", "b"}}, ""},
+  };
+  for (const Case& c : cases) check(c);
+  check({"COPY A SUB\\B >NUL",
+         {{"A", "x"}, {"SUB", kDirectory}},
+         {{"A", "x"}, {"SUB", kDirectory}},
+         ""});
+  EXPECT_EQ("x", ScratchDirectory::readFile("SUB/B"));
+}
+
+TEST_F(BuiltinInterpreterTest, CopyThatCannotBeDoneLeavesTheDestination) {
+  const Case cases[] = {
+      {"COPY MISSING B", {}, {}, kNotFound},
+      {"COPY MISSING B", {{"B", "old"}}, {{"B", "old"}}, kNotFound},
+      {"COPY A + MISSING C",
+       {{"A", "a"}, {"C", "old"}},
+       {{"A", "a"}, {"C", "old"}},
+       kNotFound},
+      {"COPY MISSING + A C", {{"A", "a"}}, {{"A", "a"}}, kNotFound},
+      {"COPY D B", {{"D", kDirectory}}, {{"D", kDirectory}}, kNotFound},
+      // A directory in the destination's place: nothing is left beside it.
+      {"COPY A D",
+       {{"A", "a"}, {"D", kDirectory}},
+       {{"A", "a"}, {"D", kDirectory}},
+       "File creation error\r\n"},
+      {"COPY A NOSUCH\\B", {{"A", "a"}}, {{"A", "a"}}, "File creation error\r\n"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// The copy runs in a child whose file size limit is below the new content; the write
+// fails with EFBIG because SIGXFSZ is ignored.
+TEST_F(BuiltinInterpreterTest, CopyWhoseWriteFailsKeepsTheOldDestination) {
+  const std::string big(4096, 'x');
+  scratch_.reset({{"BIG", big}, {"DEST", "old listing"}});
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    interpreter_.run("COPY BIG DEST >OUT");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  Entries expected = {
+      {"BIG", big}, {"DEST", "old listing"}, {"OUT", "Insufficient disk space\r\n"}};
+  EXPECT_EQ(visible(expected), visible(ScratchDirectory::entries()));
+}
+
+TEST_F(BuiltinInterpreterTest, AttribMakesTheFileWritableForItsOwner) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0444, 0644}, {0400, 0600}, {0555, 0755}, {04444, 04644}, {0644, 0644}};
+  for (const auto& c : cases) {
+    scratch_.reset({{"FILE_ID.DIZ", "x"}});
+    ASSERT_EQ(0, ::chmod("FILE_ID.DIZ", c.before));
+    EXPECT_EQ("", run("IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL"));
+    struct stat status {};
+    ASSERT_EQ(0, ::stat("FILE_ID.DIZ", &status));
+    EXPECT_EQ(c.after, status.st_mode & 07777) << std::oct << c.before;
+  }
+  EXPECT_EQ(kNotFound, run("ATTRIB -H -R -S MISSING"));
+}
+
+TEST_F(BuiltinInterpreterTest, OtherLinesAreRefusedWithoutEffect) {
+  const char* lines[] = {
+      "FOO",
+      "",
+      "   ",
+      "ECHO hi",
+      "DEL",
+      "DEL A B",
+      "DEL x;rm -rf /",
+      "DEL A;rm B",
+      "DEL $(rm B)",
+      "DEL `rm B`",
+      "DEL\tA",
+      "rm A",
+      "VER X",
+      ">OUT",
+      "DEL A >",
+      "DEL A >B C",
+      "DEL A >>B",
+      "DEL A >B >C",
+      "DEL A | DEL B",
+      "COPY A",
+      "COPY A B C",
+      "COPY A + B",
+      "COPY A - B C",
+      "COPY A + B C D",
+      "ATTRIB A",
+      "ATTRIB -R A",
+      "ATTRIB -H -R -S A B",
+      "DIR",
+      "DIR A B",
+      "IF",
+      "IF EXIST",
+      "IF EXIST A",
+      "IF EXIST A FOO",
+      "IF EXIST MISSING FOO",
+      "IF NOT EXIST A DEL A",
+      "PKUNZIP -O",
+      "PKUNZIP -O X.ZIP",
+      "PKUNZIP X.ZIP FILE_ID.DIZ",
+      "PKUNZIP -O X.ZIP ..\\B",
+      "PKUNZIP -O X.ZIP /tmp/B",
+  };
+  for (const char* line : lines) {
+    check({line, {{"A", "1"}, {"B", "2"}}, {{"A", "1"}, {"B", "2"}}, kBad});
+  }
+  check({"DEL A\0B"s, {{"A", "1"}}, {{"A", "1"}}, kBad});
+  EXPECT_TRUE(extractor_.calls.empty());
+}
+
+TEST_F(BuiltinInterpreterTest, VerNamesThisLayerAndNoDosDialect) {
+  scratch_.reset({});
+  EXPECT_EQ("", run("VER >VER.TMP"));
+  std::string text = ScratchDirectory::readFile("VER.TMP");
+  EXPECT_EQ(0u, text.find("\r\nKORVANE built-in command layer [")) << visible(text);
+  EXPECT_EQ(text.size() - 3, text.find("]\r\n")) << visible(text);
+  EXPECT_EQ(std::string::npos, text.find("Windows 95"));
+  EXPECT_EQ(std::string::npos, text.find("4DOS"));
+}
+
+TEST(VersionTextTest, NeverNamesADosDialect) {
+  const struct {
+    const char* system;
+    const char* release;
+    const char* text;
+  } cases[] = {
+      {"Linux", "6.1.0-18-amd64",
+       "KORVANE built-in command layer [Linux 6.1.0-18-amd64]"},
+      {"Linux", "6.1-4DOS", "KORVANE built-in command layer"},
+      {"Windows 95", "4.00", "KORVANE built-in command layer"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, versionText(c.system, c.release)) << c.release;
+  }
+}
+
+TEST_F(BuiltinInterpreterTest, ArchiverCommandsGoToTheExtractor) {
+  for (std::string_view archiver : kArchiverCommands) {
+    scratch_.reset({{"ARC", kDirectory}});
+    extractor_.calls.clear();
+    extractor_.held = "DESC.SDI";
+    std::string line = std::string(archiver) + " ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL";
+    EXPECT_EQ("", run(line));
+    ASSERT_EQ(1u, extractor_.calls.size()) << line;
+    // The members go to the current directory.
+    EXPECT_EQ(std::string(archiver) + "|ARC/DEMO.X|FILE_ID.DIZ,DESC.SDI,|.",
+              extractor_.calls[0]);
+    EXPECT_EQ(visible(Entries{{"ARC", kDirectory}, {"DESC.SDI", "d"}}),
+              visible(ScratchDirectory::entries()))
+        << line;
+  }
+}
+
+}  // namespace
+}  // namespace korvane

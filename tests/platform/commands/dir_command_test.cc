@@ -1,0 +1,260 @@
+#include "platform/commands/dir_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/commands/builtin_interpreter.h"
+#include "platform/extract/archive_extractor.h"
+#include "platform/files/dos_path_resolver.h"
+#include "support/scratch_directory.h"
+
+namespace korvane {
+namespace {
+
+std::time_t localTime(int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+std::string trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string columns(const std::string& line, std::size_t from, std::size_t to) {
+  if (line.size() < from) return "";
+  return line.substr(from - 1, to - from + 1);
+}
+
+// How the program reads a line of the plain DIR layout: the accepted name, size and
+// date as "NAME.EXT|size|date", or "" for a line it passes over.
+std::string readAsProgramDoes(const std::string& raw) {
+  std::string line = dosUpper(trimmed(raw));
+  if (columns(line, 14, 18) == "<DIR>") return "";
+  std::string name = trimmed(columns(line, 1, 12));
+  if (name.find('.') == std::string::npos) {
+    name = trimmed(columns(line, 1, 8));
+    if (!name.empty()) name += "." + trimmed(columns(line, 10, 12));
+  }
+  if (name.empty()) return "";
+  std::string date = columns(line, 28, 35);
+  for (char& c : date) {
+    if (c == ' ') c = '0';
+  }
+  std::size_t dot = name.find('.');
+  std::string stem = name.substr(0, dot);
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  const char* archives[] = {"ZIP", "ARJ", "LZH", "ARC", "PAK", "HYP", "ZOO"};
+  bool isArchive = false;
+  for (const char* archive : archives) isArchive = isArchive || extension == archive;
+  std::string fileName = stem + "." + extension;
+  if (stem.empty() || !isArchive || fileName.find(' ') != std::string::npos) return "";
+  return fileName + "|" + columns(line, 18, 25) + "|" + date;
+}
+
+TEST(FormatDirLineTest, PutsEachFieldInItsColumns) {
+  const struct {
+    DirLine entry;
+    const char* line;
+  } cases[] = {
+      {{"FOO.ZIP", false, 123456, localTime(1996, 1, 5, 22, 15)},
+       "FOO      ZIP       123456  01-05-96  10:15p"},
+      {{"README", false, 0, localTime(2005, 12, 31, 9, 5)},
+       "README                  0  12-31-05   9:05a"},
+      {{"ABCDEFGH.ABC", false, 99999999, localTime(1999, 7, 4, 0, 0)},
+       "ABCDEFGH ABC     99999999  07-04-99  12:00a"},
+      {{"A.B", false, 123456789012, localTime(2024, 2, 29, 12, 30)},
+       "A        B   123456789012  02-29-24  12:30p"},
+      {{".", true, 0, localTime(1996, 1, 5, 13, 1)},
+       ".            <DIR>         01-05-96   1:01p"},
+      {{"..", true, 0, localTime(1996, 1, 5, 11, 59)},
+       "..           <DIR>         01-05-96  11:59a"},
+      {{"SUB.ZIP", true, 0, localTime(1996, 1, 5, 22, 15)},
+       "SUB      ZIP <DIR>         01-05-96  10:15p"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, formatDirLine(c.entry)) << c.entry.name;
+  }
+}
+
+TEST(FormatDirLineTest, ProgramReadsTheArchiveLines) {
+  const struct {
+    DirLine entry;
+    const char* read;
+  } cases[] = {
+      {{"FOO.ZIP", false, 123456, localTime(1996, 1, 5, 22, 15)},
+       "FOO.ZIP|  123456|01-05-96"},
+      {{"ABCDEFGH.LZH", false, 99999999, localTime(1999, 7, 4, 0, 0)},
+       "ABCDEFGH.LZH|99999999|07-04-99"},
+      {{"A.ARJ", false, 0, localTime(2005, 12, 31, 9, 5)}, "A.ARJ|       0|12-31-05"},
+      {{"SUB.ZIP", true, 0, localTime(1996, 1, 5, 22, 15)}, ""},
+      {{".", true, 0, localTime(1996, 1, 5, 22, 15)}, ""},
+      {{"..", true, 0, localTime(1996, 1, 5, 22, 15)}, ""},
+      {{"README.TXT", false, 1, localTime(1996, 1, 5, 22, 15)}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read, readAsProgramDoes(formatDirLine(c.entry))) << c.entry.name;
+  }
+}
+
+// Every number of digits in every count, and paths of every shape.
+TEST(FormatDirLineTest, HeadingAndSummaryAreNotReadAsArchives) {
+  std::vector<std::string> lines;
+  const char* paths[] = {
+      "D:\\DL20\\",           "C:\\", "\\", "X.ZIP",
+      "D:\\FILES\\ZIP.ZIP\\", "A:",   "..", "VERY\\LONG\\PATH\\WITH\\MANY\\PARTS\\"};
+  for (const char* path : paths) {
+    for (const std::string& line : linesOf(formatDirHeading(path))) lines.push_back(line);
+  }
+  std::uint64_t number = 0;
+  for (int digits = 1; digits <= 20; ++digits) {
+    number = number * 10 + 9;
+    const std::uint64_t counts[][3] = {{number, 0, 0},
+                                       {0, number, 0},
+                                       {0, 0, number},
+                                       {number, number, number},
+                                       {number, 7, 42}};
+    for (const auto& count : counts) {
+      for (const std::string& line :
+           linesOf(formatDirSummary(count[0], count[1], count[2]))) {
+        lines.push_back(line);
+      }
+    }
+  }
+  for (const std::string& line : lines) {
+    EXPECT_EQ("", readAsProgramDoes(line)) << line;
+  }
+  EXPECT_EQ(" Volume in drive D has no label\r\n Directory of D:\\DL20\r\n\r\n",
+            formatDirHeading("D:\\DL20\\"));
+  EXPECT_EQ("  3 file(s)  1024 bytes\r\n  55 bytes free\r\n",
+            formatDirSummary(3, 1024, 55));
+}
+
+class NoExtractor : public ArchiveExtractor {
+ public:
+  std::vector<std::string> extract(std::string_view, const std::string&,
+                                   const std::vector<std::string>&,
+                                   const std::string&) override {
+    return {};
+  }
+};
+
+class BuiltinDirTest : public ::testing::Test {
+ protected:
+  std::string dir(const std::string& path) {
+    return captureStandardOutput(
+        [&] { EXPECT_TRUE(interpreter_.run("DIR " + path).ok()); });
+  }
+  void stamp(const std::string& path) {
+    timespec times[2] = {{when_, 0}, {when_, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW)) << path;
+  }
+
+  ScratchDirectory scratch_;
+  std::time_t when_ = localTime(1996, 1, 5, 22, 15);
+  std::string driveT_ = scratch_.path() + "/TREE";
+  DosPathResolver resolver_{[this](const char* name) -> const char* {
+    return std::string(name) == "KORVANE_DRIVE_T" ? driveT_.c_str() : nullptr;
+  }};
+  NoExtractor extractor_;
+  BuiltinInterpreter interpreter_{resolver_, standardBuiltinCommands(extractor_)};
+};
+
+TEST_F(BuiltinDirTest, ListsTheEntriesDosCanName) {
+  scratch_.reset({{"TREE", kDirectory}});
+  const Entries files = {
+      {"demo.zip", "0123456789"}, {"Mixed.Arj", "abc"}, {"a long name.zip", "x"},
+      {"toolongname.zip", "x"},   {"x.y.zip", "x"},     {"ext.toolong", "x"},
+      {"dup.zip", "1"},           {"DUP.ZIP", "22"},    {"Dup2.zip", "1"},
+      {"dUP2.ZIP", "333"},        {"NOEXT", ""},        {"A.ZIP", "1"},
+      {"A-B.ZIP", "1"},           {"trail.", "x"},      {".hidden", "x"},
+      {"semi;.zip", "x"},         {"plus+.zip", "x"},   {"e\x01.zip", "x"},
+  };
+  for (const auto& [name, content] : files)
+    ScratchDirectory::writeFile("TREE/" + name, content);
+  ASSERT_EQ(0, ::mkdir("TREE/SUB", 0755));
+  ASSERT_EQ(0, ::mkdir("TREE/sub.zip", 0755));
+  ASSERT_EQ(0, ::symlink("demo.zip", "TREE/link.zip"));
+  ASSERT_EQ(0, ::symlink("nowhere", "TREE/gone.zip"));
+  ASSERT_EQ(0, ::mkfifo("TREE/pipe.zip", 0644));
+  for (const auto& [name, content] : files) stamp("TREE/" + name);
+  for (const char* name : {"TREE/SUB", "TREE/sub.zip", "TREE/pipe.zip", "TREE", "."}) {
+    stamp(name);
+  }
+
+  std::vector<std::string> lines = linesOf(dir("TREE\\"));
+  const std::vector<std::string> expected = {
+      " Volume in drive C has no label",
+      " Directory of TREE",
+      "",
+      ".            <DIR>         01-05-96  10:15p",
+      "..           <DIR>         01-05-96  10:15p",
+      "A-B      ZIP            1  01-05-96  10:15p",
+      "A        ZIP            1  01-05-96  10:15p",
+      "DEMO     ZIP           10  01-05-96  10:15p",
+      "DUP      ZIP            2  01-05-96  10:15p",
+      "DUP2     ZIP            1  01-05-96  10:15p",
+      "LINK     ZIP           10  01-05-96  10:15p",
+      "MIXED    ARJ            3  01-05-96  10:15p",
+      "NOEXT                   0  01-05-96  10:15p",
+      "SUB          <DIR>         01-05-96  10:15p",
+      "SUB      ZIP <DIR>         01-05-96  10:15p",
+      "  8 file(s)  28 bytes",
+  };
+  ASSERT_EQ(expected.size() + 1, lines.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i], lines[i]) << "line " << i + 1;
+  }
+  EXPECT_EQ(0u, lines.back().find("  ")) << lines.back();
+  EXPECT_NE(std::string::npos, lines.back().find(" bytes free")) << lines.back();
+}
+
+TEST_F(BuiltinDirTest, ARootHasNoDotEntries) {
+  scratch_.reset({{"TREE", kDirectory}});
+  ScratchDirectory::writeFile("TREE/DEMO.ZIP", "x");
+  for (const char* root : {"T:\\", "T:", "t:/", "\\"}) {
+    std::string listing = dir(root);
+    EXPECT_EQ(std::string::npos, listing.find("\r\n.  ")) << root;
+    EXPECT_EQ(std::string::npos, listing.find("\r\n.. ")) << root;
+    EXPECT_NE(std::string::npos, listing.find(" Directory of ")) << root;
+  }
+  EXPECT_NE(std::string::npos, dir("T:\\").find("\r\nDEMO     ZIP            1  "));
+  EXPECT_NE(std::string::npos, dir("T:\\..\\TREE\\..").find("\r\n..  "));
+}
+
+TEST_F(BuiltinDirTest, AMissingDirectoryIsNotFound) {
+  scratch_.reset({{"FILE", "x"}});
+  for (const char* path : {"MISSING\\", "FILE", "FILE\\"}) {
+    EXPECT_EQ("File not found\r\n", dir(path)) << path;
+  }
+  EXPECT_EQ("Invalid drive specification\r\n", dir("Q:\\"));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,369 @@
+#include "platform/extract/extractor_chain.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/archive_test_support.h"
+
+namespace korvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kTextCrc = 0x9bd160fa;  // the 15,498-byte text member
+constexpr std::uint32_t kExeCrc = 0xcfb109c8;   // the 45,056-byte program member
+
+// What a described file holds, as "size:crc", or "-" when it was not written.
+std::string summary(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) return "-";
+  std::string data = readFile(path);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
+  return std::to_string(data.size()) + ":" + crc;
+}
+
+std::string summary(std::size_t size, std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", crc);
+  return std::to_string(size) + ":" + text;
+}
+
+class ArchiveExtractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Private directories of the tools go here, so that the test sees them all go.
+    ::setenv("TMPDIR", scratch_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ("", contentsOf(scratch_)) << "a private directory was left behind";
+  }
+
+  void clearTarget() {
+    std::filesystem::remove_all(target_);
+    std::filesystem::create_directories(target_);
+  }
+
+  TempFolder work_;
+  std::string target_ = work_.folder("target");
+  std::string scratch_ = work_.folder("tmp");
+};
+
+// The real tools on the committed archives of the old methods.
+TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
+  const std::string text = summary(15498, kTextCrc);
+  const std::string exe = summary(45056, kExeCrc);
+  const struct {
+    const char* command;
+    const char* fixture;
+    const char* copiedAs;  // the name the archive gets, for a renamed copy
+    std::string fileId;
+    std::string desc;
+  } cases[] = {
+      {"PKUNZIP -O", "SHRINK.ZIP", "SHRINK.ZIP", text, "-"},
+      {"PKUNZIP -O", "IMPLODE.ZIP", "IMPLODE.ZIP", text, "-"},
+      {"PKUNZIP -O", "DEFL64.ZIP", "DEFL64.ZIP", exe, "-"},
+      {"PKUNZIP -O", "BZIP2.ZIP", "BZIP2.ZIP", text, "-"},
+      {"PKUNZIP -O", "REDUCE1.ZIP", "REDUCE1.ZIP", exe, text},
+      {"PKUNZIP -O", "REDUCE4.ZIP", "REDUCE4.ZIP", exe, "-"},
+      {"PKUNZIP -O", "CRYPT.ZIP", "CRYPT.ZIP", "-", "-"},
+      {"PKUNPAK -R", "UNCOMPRE.ARC", "UNCOMPRE.ARC", text, "-"},
+      {"PKUNPAK -R", "SQUEEZED.ARC", "SQUEEZED.ARC", text, "-"},
+      {"PKUNPAK -R", "CRUNCHED.ARC", "CRUNCHED.ARC", text, "-"},
+      {"PKUNPAK -R", "SQUASHED.ARC", "SQUASHED.ARC", text, "-"},
+      {"PAK E", "UNCOMPRE.ARC", "UNCOMPRE.PAK", text, "-"},
+      {"PAK E", "SQUEEZED.ARC", "SQUEEZED.PAK", text, "-"},
+      {"PAK E", "CRUNCHED.ARC", "CRUNCHED.PAK", text, "-"},
+      {"PAK E", "SQUASHED.ARC", "SQUASHED.PAK", text, "-"},
+      {"ARJ E", "STORE.ARJ", "STORE.ARJ", text, "-"},
+      {"ARJ E", "METHOD1.ARJ", "METHOD1.ARJ", text, "-"},
+      {"ARJ E", "METHOD2.ARJ", "METHOD2.ARJ", text, "-"},
+      {"ARJ E", "METHOD3.ARJ", "METHOD3.ARJ", text, "-"},
+      {"ARJ E", "METHOD4.ARJ", "METHOD4.ARJ", text, "-"},
+      {"ZOO E", "STORED.ZOO", "STORED.ZOO", summary(39, 0x850ae79b), "-"},
+  };
+  ChainedArchiveExtractor extractor;
+  for (const auto& c : cases) {
+    clearTarget();
+    std::string archive = work_.file(c.copiedAs);
+    std::filesystem::copy_file(fixture(c.fixture), archive,
+                               std::filesystem::copy_options::overwrite_existing);
+    extractor.extract(c.command, archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+    EXPECT_EQ(c.fileId, summary(target_ + "/FILE_ID.DIZ")) << c.copiedAs;
+    EXPECT_EQ(c.desc, summary(target_ + "/DESC.SDI")) << c.copiedAs;
+  }
+}
+
+// Archives made now with the real archivers, read through their chains.
+TEST_F(ArchiveExtractionTest, ArchivesOfTheRealToolsYieldTheirDescriptions) {
+  for (const char* tool : {"zip", "arj", "arc", "jlha"})
+    ASSERT_TRUE(installed(tool)) << tool;
+  std::string source = work_.folder("src");
+  std::filesystem::create_directories(source + "/DOCS");
+  std::string readme;
+  for (int i = 0; i < 300; ++i) readme += "Read me, line " + std::to_string(i) + "\r\n";
+  writeFile(source + "/README.TXT", readme);
+  writeFile(source + "/file_id.diz", "Lower-case description\r\n");
+  writeFile(source + "/DOCS/DESC.SDI", "From a folder\r\n");
+  const struct {
+    const char* command;
+    const char* archive;
+    const char* program;
+    std::vector<std::string> arguments;  // the archive is put in at "@"
+    const char* written;
+  } cases[] = {
+      {"PKUNZIP -O",
+       "DEFLATE.ZIP",
+       "zip",
+       {"-q", "-9", "@", "README.TXT", "file_id.diz", "DOCS/DESC.SDI"},
+       "DESC.SDI FILE_ID.DIZ"},
+      {"PKUNZIP -O",
+       "STORED.ZIP",
+       "zip",
+       {"-q", "-0", "@", "file_id.diz", "DOCS/DESC.SDI"},
+       "DESC.SDI FILE_ID.DIZ"},
+      {"ARJ E",
+       "TEST.ARJ",
+       "arj",
+       {"a", "-y", "@", "README.TXT", "file_id.diz", "DOCS/DESC.SDI"},
+       "DESC.SDI FILE_ID.DIZ"},
+      {"PKUNPAK -R",
+       "TEST.ARC",
+       "arc",
+       {"a", "@", "README.TXT", "file_id.diz"},
+       "FILE_ID.DIZ"},
+      {"PAK E",
+       "TEST.PAK",
+       "arc",
+       {"a", "@", "README.TXT", "file_id.diz"},
+       "FILE_ID.DIZ"},
+      {"LHA E",
+       "TEST.LZH",
+       "jlha",
+       {"a2q", "@", "README.TXT", "file_id.diz", "DOCS/DESC.SDI"},
+       "DESC.SDI FILE_ID.DIZ"},
+  };
+  ChainedArchiveExtractor extractor;
+  for (const auto& c : cases) {
+    clearTarget();
+    std::string archive = work_.file(c.archive);
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& a : arguments) {
+      if (a == "@") a = archive;
+    }
+    ASSERT_TRUE(runIn(source, c.program, arguments)) << c.archive;
+    extractor.extract(c.command, archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+    EXPECT_EQ(c.written, contentsOf(target_)) << c.archive;
+    EXPECT_EQ("Lower-case description\r\n", readFile(target_ + "/FILE_ID.DIZ"))
+        << c.archive;
+  }
+}
+
+// Stand-in tools, written as scripts in their own folder, log what they were asked.
+class StandInTest : public ArchiveExtractionTest {
+ protected:
+  // A tool that logs its arguments, prints `listing` when its first argument is
+  // `listCommand` and otherwise runs `extract` (with $last the last argument).
+  void standIn(const std::string& name, const std::string& listCommand,
+               const std::string& listing, const std::string& extract) {
+    writeScript(tools_ + "/" + name, "echo \"" + name + " $*\" >> " + log_ +
+                                         "\nfor last; do :; done\n"
+                                         "if [ \"$1\" = \"" +
+                                         listCommand + "\" ]; then printf '%s' '" +
+                                         listing + "'; exit 0; fi\n" + extract + "\n");
+  }
+  std::string log() const { return readFile(log_); }
+  ExtractionRecord extract(const std::string& command, const std::string& archive,
+                           milliseconds limit = milliseconds(5000)) {
+    ChainedArchiveExtractor extractor(searchPathLocator(tools_), limit);
+    return extractor.extractRecorded(command, archive, {"FILE_ID.DIZ", "DESC.SDI"},
+                                     target_);
+  }
+  std::string junk(const std::string& name) {
+    writeFile(work_.file(name), "nothing any reader inside the process knows");
+    return work_.file(name);
+  }
+
+  std::string tools_ = work_.folder("tools");
+  std::string log_ = work_.file("log");
+};
+
+const char kLhasaListing[] =
+    " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
+    "---------- ----------- ------- ------ ------------ --------------------\n"
+    "[MS-DOS]                   20  50.0% Dec 22 14:39 docs/file_id.diz\n"
+    "[MS-DOS]                   30  50.0% Dec 22 14:39 file_id.diz\n"
+    "---------- ----------- ------- ------ ------------ --------------------\n";
+
+TEST_F(StandInTest, AnLzhMethodLibarchiveLacksGoesToLhasa) {
+  standIn("lhasa", "l", kLhasaListing, "printf 'old method' > \"$last\"");
+  ExtractionRecord record = extract("LHA E", junk("OLD.LZH"));
+  EXPECT_EQ("lhasa l ../in/ARCHIVE.LZH\nlhasa eqi ../in/ARCHIVE.LZH file_id.diz\n",
+            log());
+  EXPECT_EQ("old method", readFile(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(target_));
+  EXPECT_EQ(RequestState::kSettled, record.requests[1].state);  // not in the listing
+}
+
+TEST_F(StandInTest, EachNextToolIsAskedOnlyForWhatIsStillOpen) {
+  standIn("lhasa", "l", kLhasaListing, "printf half > \"$last\"; exit 1");
+  standIn("7zz", "l", "----------\nPath = FILE_ID.DIZ\n\nPath = DESC.SDI\n",
+          "printf 'from 7zz' > \"$last\"");
+  standIn("lsar", "-nr", "", "");
+  standIn("unar", "never", "", "");
+  ExtractionRecord record = extract("LHA E", junk("OLD.LZH"));
+  EXPECT_EQ(
+      "lhasa l ../in/ARCHIVE.LZH\n"
+      "lhasa eqi ../in/ARCHIVE.LZH file_id.diz\n"
+      "7zz l -slt -- ../in/ARCHIVE.LZH\n"
+      "7zz e -y -bd -spd -o. -- ../in/ARCHIVE.LZH FILE_ID.DIZ\n",
+      log());
+  EXPECT_EQ("from 7zz", readFile(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ(RequestState::kSettled,
+            record.requests[1].state);  // lhasa listed no DESC.SDI
+}
+
+TEST_F(StandInTest, AStoredNameLibarchiveReadSparesTheListing) {
+  standIn("unzip", "-Z1", "", "printf unshrunk > \"$last\"");
+  extract("PKUNZIP -O", fixture("SHRINK.ZIP"));
+  EXPECT_EQ("unzip -qq -o -j ../in/ARCHIVE.ZIP FILE_ID.DIZ\n", log());
+  EXPECT_EQ("unshrunk", readFile(target_ + "/FILE_ID.DIZ"));
+}
+
+TEST_F(StandInTest, NoToolRunsWhenTheReaderInsideDecodes) {
+  standIn("unzip", "-Z1", "FILE_ID.DIZ\nDESC.SDI\n", "printf tool > \"$last\"");
+  extract("PKUNZIP -O", fixture("BZIP2.ZIP"));
+  EXPECT_EQ("", log());
+  EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ"));
+}
+
+TEST_F(StandInTest, AToolNotInstalledIsPassedOver) {
+  standIn("unar", "never", "", "printf 'from unar' > FILE_ID.DIZ");
+  standIn("lsar", "-nr", "  0. -----  10  0.0%  None  2024-01-01 10:00  FILE_ID.DIZ\n",
+          "");
+  ExtractionRecord record = extract("PKUNPAK -R", junk("TEST.ARC"));
+  EXPECT_EQ(
+      "lsar -nr -l ../in/ARCHIVE.ARC\nunar -o . -f -q -D -nr -k skip -i "
+      "../in/ARCHIVE.ARC 0\n",
+      log());
+  EXPECT_EQ("from unar", readFile(target_ + "/FILE_ID.DIZ"));
+  ASSERT_EQ(2u, record.failures.size());
+  EXPECT_EQ("nomarch is not installed", record.failures[0]);
+  EXPECT_EQ("arc is not installed", record.failures[1]);
+}
+
+TEST_F(StandInTest, EachToolIsLookedUpOncePerProcess) {
+  std::map<std::string, int> lookups;
+  ChainedArchiveExtractor extractor([&](std::string_view program) {
+    ++lookups[std::string(program)];
+    return std::string();
+  });
+  for (int i = 0; i < 3; ++i) {
+    extractor.extract("PKUNPAK -R", junk("TEST.ARC"), {"FILE_ID.DIZ"}, target_);
+  }
+  EXPECT_EQ((std::map<std::string, int>{{"arc", 1}, {"nomarch", 1}, {"unar", 1}}),
+            lookups);
+}
+
+// Only regular files the tool wrote count, and only when it says it succeeded.
+TEST_F(StandInTest, OnlyAGoodRegularFileOfTheToolIsTaken) {
+  const struct {
+    const char* extract;
+    const char* written;
+  } cases[] = {
+      {"printf good > file_id.diz", "FILE_ID.DIZ"},
+      {"ln -s /etc/passwd file_id.diz", ""},
+      {"mkdir file_id.diz", ""},
+      {"mkfifo file_id.diz", ""},
+      {"printf damaged > file_id.diz; exit 1", ""},
+      {"printf other > readme.txt", ""},
+      {"mkdir -p a/b && printf deep > a/b/FILE_ID.DIZ", "FILE_ID.DIZ"},
+  };
+  for (const auto& c : cases) {
+    clearTarget();
+    standIn("nomarch", "-l", "", c.extract);
+    extract("PKUNPAK -R", junk("TEST.ARC"));
+    EXPECT_EQ(c.written, contentsOf(target_)) << c.extract;
+  }
+}
+
+TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
+  std::string where = work_.file("where");
+  standIn("lsar", "never", "", "pwd > " + where + "; echo $$ >> " + where + "; sleep 30");
+  standIn("unar", "never", "", "");
+  auto start = std::chrono::steady_clock::now();
+  ExtractionRecord record = extract("ZOO E", junk("TEST.ZOO"), milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ("", contentsOf(target_));
+  ASSERT_EQ(1u, record.failures.size());
+  EXPECT_NE(std::string::npos, record.failures[0].find("stopped after 300 ms"))
+      << record.failures[0];
+  std::ifstream in(where);
+  std::string privateDir;
+  pid_t pid = 0;
+  in >> privateDir >> pid;
+  EXPECT_NE(std::string::npos, privateDir.find(scratch_)) << privateDir;
+  EXPECT_FALSE(std::filesystem::exists(privateDir)) << privateDir;
+  EXPECT_TRUE(goneSoon(pid)) << pid;
+}
+
+// A member name a tool would read as a wildcard or an option is never handed to it
+// as a name.
+TEST_F(StandInTest, NamesToolsWouldMisreadAreNotHandedToThem) {
+  standIn("lhasa", "l",
+          " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
+          "---------- ----------- ------- ------ ------------ --------------------\n"
+          "[MS-DOS]                   20  50.0% Dec 22 14:39 *\\file_id.diz\n"
+          "[MS-DOS]                   20  50.0% Dec 22 14:39 -x/desc.sdi\n"
+          "---------- ----------- ------- ------ ------------ --------------------\n",
+          "printf x > \"$last\"");
+  ExtractionRecord record = extract("LHA E", junk("ODD.LZH"));
+  EXPECT_EQ("lhasa l ../in/ARCHIVE.LZH\n", log());
+  EXPECT_EQ(RequestState::kOpen, record.requests[0].state);
+  EXPECT_EQ(RequestState::kOpen, record.requests[1].state);
+}
+
+TEST_F(ArchiveExtractionTest, WhatIsNoArchiveYieldsNothingAtOnce) {
+  std::string fifo = work_.file("FIFO.ZIP");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const struct {
+    const char* command;
+    std::string archive;
+  } cases[] = {
+      {"PKUNZIP -O", work_.folder("FOLDER.ZIP")},
+      {"PKUNZIP -O", fifo},
+      {"PKUNZIP -O", work_.file("MISSING.ZIP")},
+      {"UNKNOWN", fixture("SHRINK.ZIP")},
+  };
+  ChainedArchiveExtractor extractor;
+  for (const auto& c : cases) {
+    ExtractionRecord record =
+        extractor.extractRecorded(c.command, c.archive, {"FILE_ID.DIZ"}, target_);
+    EXPECT_EQ("", contentsOf(target_)) << c.archive;
+    EXPECT_EQ(1u, record.failures.size()) << c.archive;
+  }
+}
+
+TEST_F(ArchiveExtractionTest, WantedNamesThatCouldLeaveTheTargetAreDropped) {
+  ChainedArchiveExtractor extractor;
+  ExtractionRecord record =
+      extractor.extractRecorded("PKUNZIP -O", fixture("BZIP2.ZIP"),
+                                {"", ".", "..", "../FILE_ID.DIZ", "A/FILE_ID.DIZ",
+                                 std::string("FILE_ID.DIZ\0X", 13), "FILE_ID.DIZ"},
+                                target_);
+  ASSERT_EQ(1u, record.requests.size());
+  EXPECT_EQ("FILE_ID.DIZ", record.requests[0].wantedName);
+  EXPECT_EQ("FILE_ID.DIZ", contentsOf(target_));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,192 @@
+#include "platform/extract/tools/tool_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/base/unique_fd.h"
+#include "support/archive_test_support.h"
+
+namespace korvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Runs `script` under /bin/sh in the folder; what it prints on its output is returned.
+class RunToolTest : public ::testing::Test {
+ protected:
+  Status run(const std::string& script, int* exitStatus, std::string* output = nullptr,
+             milliseconds limit = milliseconds(5000)) {
+    UniqueFd out(
+        ::open(folder_.file("output").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+    Status s =
+        runTool({"/bin/sh", {"-c", script}, folder_.path(), folder_.path(), out.get()},
+                limit, exitStatus);
+    if (output != nullptr) *output = readFile(folder_.file("output"));
+    return s;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(RunToolTest, GivesTheExitStatus) {
+  int status = -1;
+  ASSERT_TRUE(run("exit 3", &status).ok());
+  EXPECT_EQ(3, status);
+}
+
+// Nothing the tool does can reach a user: no terminal to prompt on, nothing to read.
+TEST_F(RunToolTest, RunsAloneWithoutTerminalOrInput) {
+  int status = -1;
+  std::string output;
+  ASSERT_TRUE(run("if (: </dev/tty) 2>/dev/null; then echo tty; else echo no-tty; fi;"
+                  "read line && echo read || echo eof;"
+                  "test \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ && echo leader;"
+                  "pwd; env | sort",
+                  &status, &output)
+                  .ok());
+  // The shell adds PWD and the like; no variable of the caller's comes along.
+  EXPECT_EQ(0, output.find("no-tty\neof\nleader\n" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("HOME=" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("TMPDIR=" + folder_.path() + "\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("LC_ALL=C\n")) << output;
+  ::setenv("UNZIP", "-x", 1);
+  ASSERT_TRUE(run("env", &status, &output).ok());
+  ::unsetenv("UNZIP");
+  EXPECT_EQ(std::string::npos, output.find("UNZIP")) << output;
+}
+
+TEST_F(RunToolTest, AProgramThatCannotStartIsAFailure) {
+  int status = -1;
+  Status s = runTool({folder_.file("missing"), {}, folder_.path(), folder_.path()},
+                     milliseconds(5000), &status);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("missing")) << s.message();
+}
+
+// The tool starts clean whatever state this process is in: no signal blocked or
+// ignored, no descriptor of ours open, the file size capped for good.
+TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
+  UniqueFd inherited(::open("/dev/null", O_RDONLY));  // not close-on-exec
+  ASSERT_TRUE(inherited.valid());
+  struct sigaction ignore = {};
+  struct sigaction previous = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR2, &ignore, &previous);
+  sigset_t blocked;
+  sigset_t before;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &blocked, &before);
+  int status = -1;
+  std::string output;
+  std::string fd = std::to_string(inherited.get());
+  std::string blocks = std::to_string(kToolFileSizeLimit / 512);
+  Status s =
+      // sed reads its own status: the shell blocks signals for a moment around each
+      // fork, so its own status would show that instead of what it was started with.
+      // The soft cap is there from the start; the hard one follows the start, so the
+      // tool gives it a moment to arrive.
+      run("sed -n 's/^Sig\\(Blk\\|Ign\\):\t//p' /proc/self/status;"
+          "test -e /proc/$$/fd/" +
+              fd +
+              " && echo open || echo closed;"
+              "ulimit -S -f; i=0;"
+              "while [ \"$(ulimit -H -f)\" != " +
+              blocks +
+              " ] && [ $i -lt 1000 ]; do i=$((i+1)); done;"
+              "ulimit -H -f",
+          &status, &output);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGUSR2, &previous, nullptr);
+  ASSERT_TRUE(s.ok()) << s.message();
+  std::istringstream lines(output);
+  unsigned long long blockedMask = 1;
+  unsigned long long ignoredMask = 1;
+  std::string descriptor;
+  std::string softBlocks;
+  std::string hardBlocks;
+  lines >> std::hex >> blockedMask >> ignoredMask >> descriptor >> softBlocks >>
+      hardBlocks;
+  // The C library's own signals (32 and up) aside, which it sets up in every program.
+  constexpr unsigned long long kStandardSignals = 0x7fffffff;
+  EXPECT_EQ(0u, blockedMask & kStandardSignals) << output;
+  EXPECT_EQ(0u, ignoredMask & kStandardSignals) << output;
+  EXPECT_EQ("closed", descriptor) << output;
+  EXPECT_EQ(blocks, softBlocks) << output;
+  EXPECT_EQ(blocks, hardBlocks) << output;
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  EXPECT_EQ(RLIM_INFINITY, own.rlim_cur);  // ours is back as it was
+}
+
+TEST_F(RunToolTest, AWorkDirectoryThatIsMissingIsAFailure) {
+  int status = -1;
+  Status s =
+      runTool({"/bin/sh", {"-c", "exit 0"}, folder_.file("missing"), folder_.path()},
+              milliseconds(5000), &status);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("/bin/sh")) << s.message();
+}
+
+// A tool that hangs is killed at the limit, and so is everything it started.
+TEST_F(RunToolTest, KillsTheWholeGroupAtTheLimit) {
+  std::string pids = folder_.file("pids");
+  int status = -1;
+  auto start = std::chrono::steady_clock::now();
+  Status s = run("sleep 30 & echo $! > " + pids + "; echo $$ >> " + pids + "; sleep 30",
+                 &status, nullptr, milliseconds(300));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(std::string::npos, s.message().find("stopped after 300 ms")) << s.message();
+  EXPECT_LT(took, std::chrono::seconds(10));
+  std::ifstream in(pids);
+  int count = 0;
+  for (pid_t pid; in >> pid; ++count) {
+    EXPECT_TRUE(goneSoon(pid)) << pid;
+  }
+  EXPECT_EQ(2, count);
+}
+
+TEST_F(RunToolTest, WhatATimelyToolLeftRunningIsKilledToo) {
+  std::string pids = folder_.file("pids");
+  int status = -1;
+  ASSERT_TRUE(run("sleep 30 & echo $! > " + pids, &status).ok());
+  pid_t pid = 0;
+  std::ifstream(pids) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(goneSoon(pid)) << pid;
+}
+
+TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
+  TempFolder outside;
+  writeFile(outside.file("keep"), "kept");
+  std::string path;
+  {
+    PrivateDirectory dir;
+    ASSERT_TRUE(dir.create().ok());
+    path = dir.path();
+    EXPECT_EQ(std::filesystem::perms::owner_all,
+              std::filesystem::status(path).permissions());
+    std::filesystem::create_directories(path + "/a/b/c");
+    writeFile(path + "/a/b/c/f", "x");
+    std::filesystem::create_symlink(outside.path(), path + "/a/link");
+    std::filesystem::create_symlink(outside.file("keep"), path + "/file-link");
+    ::chmod((path + "/a/b").c_str(), 0);  // a tool may leave a folder closed
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ("keep", contentsOf(outside.path()));
+  EXPECT_EQ("kept", readFile(outside.file("keep")));
+}
+
+}  // namespace
+}  // namespace korvane

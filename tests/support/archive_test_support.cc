@@ -1,0 +1,126 @@
+#include "support/archive_test_support.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "platform/extract/extractor_chain.h"
+#include "platform/extract/formats/archive_bytes.h"
+#include "platform/extract/tools/tool_process.h"
+
+#ifndef KORVANE_FIXTURES_DIR
+#error "KORVANE_FIXTURES_DIR must name tests/fixtures"
+#endif
+
+namespace korvane {
+
+TempFolder::TempFolder() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "korvane-archive-test-XXXXXX").string();
+  path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+std::string TempFolder::folder(std::string_view name) const {
+  std::string dir = file(name);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string fixture(std::string_view name) {
+  return std::string(KORVANE_FIXTURES_DIR) + "/archives/" + std::string(name);
+}
+
+void writeFile(const std::string& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeScript(const std::string& path, std::string_view body) {
+  writeFile(path, "#!/bin/sh\n" + std::string(body));
+  ::chmod(path.c_str(), 0755);
+}
+
+bool installed(std::string_view program) {
+  return !environmentToolLocator()(program).empty();
+}
+
+bool runIn(const std::string& dir, std::string_view program,
+           const std::vector<std::string>& arguments) {
+  std::string path = environmentToolLocator()(program);
+  if (path.empty()) return false;
+  int status = -1;
+  Status s = runTool({path, arguments, dir, dir}, std::chrono::seconds(60), &status);
+  return s.ok() && status == 0;
+}
+
+namespace {
+
+void collect(const std::filesystem::path& dir, const std::string& prefix,
+             std::vector<std::string>* names) {
+  std::vector<std::filesystem::directory_entry> entries(
+      std::filesystem::directory_iterator(dir), {});
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    std::string name = prefix + entry.path().filename().string();
+    if (entry.is_symlink()) {
+      names->push_back(name + "@");
+    } else if (entry.is_directory()) {
+      names->push_back(name + "/");
+      collect(entry.path(), name + "/", names);
+    } else {
+      names->push_back(name);
+    }
+  }
+}
+
+}  // namespace
+
+std::string contentsOf(const std::string& dir) {
+  std::vector<std::string> names;
+  collect(dir, "", &names);
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
+
+std::uint32_t crc32Of(std::string_view data) {
+  return crc32Of(
+      std::span(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+}
+
+bool goneSoon(int pid) {
+  auto gone = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    return text.empty() ||
+           (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+  };
+  for (int i = 0; i < 100 && !gone(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return gone();
+}
+
+}  // namespace korvane

@@ -1,0 +1,56 @@
+// Helpers for the archive extraction tests: a folder of their own per test, archives
+// made with the real tools, the committed fixtures, stand-in tools written as scripts,
+// and a look at what a folder holds afterwards.
+#ifndef KORVANE_TESTS_SUPPORT_ARCHIVE_TEST_SUPPORT_H_
+#define KORVANE_TESTS_SUPPORT_ARCHIVE_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// A fresh folder under the temporary directory, removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of `name` inside the folder; a folder of that name is made when `folder`.
+  std::string file(std::string_view name) const;
+  std::string folder(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// A committed archive of tests/fixtures/archives.
+std::string fixture(std::string_view name);
+
+void writeFile(const std::string& path, std::string_view content);
+std::string readFile(const std::string& path);
+// "#!/bin/sh" and `body`, made executable.
+void writeScript(const std::string& path, std::string_view body);
+
+// Runs a real program found in PATH in `dir`, its output discarded; true when it
+// exited with status 0.
+bool runIn(const std::string& dir, std::string_view program,
+           const std::vector<std::string>& arguments);
+bool installed(std::string_view program);
+
+// What `dir` holds, sorted and joined by blanks: "NAME" for a file, "NAME/" for a
+// folder (with what it holds after it), "NAME@" for a link.
+std::string contentsOf(const std::string& dir);
+
+std::uint32_t crc32Of(std::string_view data);
+
+// Whether process `pid` has ended (or is only waiting to be reaped) within a second.
+bool goneSoon(int pid);
+
+}  // namespace korvane
+
+#endif  // KORVANE_TESTS_SUPPORT_ARCHIVE_TEST_SUPPORT_H_
