@@ -5,6 +5,7 @@
 
 #include "import/archiver_table.h"
 #include "listing/dir_line.h"
+#include "listing/listing_line.h"
 #include "platform/interrupts.h"
 #include "run/failure_guard.h"
 #include "run/run_context.h"
@@ -19,17 +20,10 @@ namespace {
 // holding one is never put into a command line.
 constexpr std::string_view kUnsafeNameCharacters = "%^&`";
 
-Status runAll(RunContext& context, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    Status s = runShell(context, line);
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
-}
-
 void printProgress(RunContext& context, const std::string& fileName) {
   std::string text = "Working on " + fileName + "...";
-  text.append(fileName.size() < 13 ? 13 - fileName.size() : 1, ' ');
+  text.append(fileName.size() < kNameFieldWidth ? kNameFieldWidth - fileName.size() : 1,
+              ' ');
   text += "Searching... ";
   context.console.printText(text);
 }
@@ -61,7 +55,7 @@ DescriptionSource probe(RunContext& context) {
 Status clearStaleDescriptions(RunContext& context) {
   context.platform.interrupts.noteScratchFile(kFileIdDiz);
   context.platform.interrupts.noteScratchFile(kDescSdi);
-  return runAll(context, commands::clearStaleDescriptions());
+  return runShellLines(context, commands::staleDescriptionRemovals());
 }
 
 Status extractDescription(RunContext& context, const DirEntry& entry,
@@ -77,8 +71,8 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
     return Status::Failure("no archiver for the extension " + entry.extension);
   }
   context.channel3.close();
-  Status s =
-      runAll(context, commands::removeDescriptionsBeforeExtraction(context.dialect));
+  Status s = runShellLines(context,
+                           commands::removeDescriptionsBeforeExtraction(context.dialect));
   if (!s.ok()) return s;
   s = runShell(context, commands::extract(context.dialect, archiver->command,
                                           context.diskDir, entry.fileName));

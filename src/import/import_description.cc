@@ -125,10 +125,8 @@ Status importDescription(RunContext& context, const DirEntry& entry,
   if (!s.ok() || *escPressed) return s;
 
   context.channel3.close();
-  for (const std::string& line : commands::removeDescriptionsAfterImport()) {
-    s = runShell(context, line);
-    if (!s.ok()) return s;
-  }
+  s = runShellLines(context, commands::removeDescriptionsAfterImport());
+  if (!s.ok()) return s;
   import.printOutcome();
   return Status::Ok();
 }

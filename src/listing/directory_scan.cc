@@ -24,7 +24,7 @@ Status captureDirectory(RunContext& context, bool* opened) {
   Interrupts& interrupts = context.platform.interrupts;
   interrupts.noteScratchFile(kFileList);
   Status s =
-      runShell(context, commands::captureDirectory(context.dialect, context.diskDir));
+      runShell(context, commands::dirIntoFileList(context.dialect, context.diskDir));
   if (!s.ok()) return s;
   if (!guarded(context, Guard::kFileList, [&] {
         return context.channel1.open(context.platform.files, kFileList);

@@ -47,7 +47,7 @@ class LinuxPlatform {
   StdoutConsole console_;
   StdinKeySource keys_;
   SignalInterrupts interrupts_;
-  ChainedArchiveExtractor extractor_;
+  ExtractorChain extractor_;
   std::unique_ptr<CommandInterpreter> interpreter_;
   Platform platform_;
 };

@@ -8,8 +8,9 @@
 #include "run/reports.h"
 #include "run/run_context.h"
 #include "shell/check_command_lengths.h"
+#include "shell/clean_up.h"
 #include "shell/detect_shell_dialect.h"
-#include "shell/finish_scan.h"
+#include "shell/merge_listing.h"
 
 namespace korvane {
 namespace {

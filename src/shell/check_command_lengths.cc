@@ -21,7 +21,7 @@ struct PlannedLine {
 
 std::vector<PlannedLine> plannedLines(const RunContext& c) {
   std::vector<PlannedLine> lines = {
-      {commands::captureDirectory(c.dialect, c.diskDir), &c.diskDir},
+      {commands::dirIntoFileList(c.dialect, c.diskDir), &c.diskDir},
       {commands::removeBackup(c.backupPath), &c.listingPath},
       {commands::copyListingToBackup(c.dialect, c.listingPath, c.backupPath),
        &c.listingPath},
@@ -34,7 +34,7 @@ std::vector<PlannedLine> plannedLines(const RunContext& c) {
         {commands::extract(c.dialect, archiver.command, c.diskDir, kLongestFileName),
          &c.diskDir});
   }
-  for (std::string& line : commands::cleanUp(c.tempPath)) {
+  for (std::string& line : commands::scratchFileRemovals(c.tempPath)) {
     lines.push_back({std::move(line), &c.tempPath});
   }
   return lines;
@@ -48,7 +48,8 @@ Status checkCommandLengths(const RunContext& context) {
     return Status::Failure("the path " + *planned.path +
                            " is too long: it makes the command line \"" + planned.line +
                            "\" " + std::to_string(planned.line.size()) +
-                           " characters long, and the command interpreter takes 124");
+                           " characters long, and the command interpreter takes " +
+                           std::to_string(kLongestCommandLine));
   }
   return Status::Ok();
 }

@@ -50,11 +50,11 @@ std::string removeVersionFile(const ShellDialect& dialect) {
   return removeIfThere("VER.TMP", formsOf(dialect).remove);
 }
 
-std::string captureDirectory(const ShellDialect& dialect, std::string_view diskDir) {
+std::string dirIntoFileList(const ShellDialect& dialect, std::string_view diskDir) {
   return join({formsOf(dialect).listDirectory, diskDir, " >FILELIST.TMP"});
 }
 
-std::vector<std::string> clearStaleDescriptions() {
+std::vector<std::string> staleDescriptionRemovals() {
   return {removeIfThere("FILE_ID.DIZ"),       clearAttributesIfThere("FILE_ID.DIZ"),
           removeIfThere("FILE_ID.DIZ"),       removeIfThere("DESC.SDI"),
           clearAttributesIfThere("DESC.SDI"), removeIfThere("DESC.SDI")};
@@ -93,7 +93,7 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
   return join({copyOf(dialect), backupPath, " + ", tempPath, " ", listingPath, ">NUL"});
 }
 
-std::vector<std::string> cleanUp(std::string_view tempPath) {
+std::vector<std::string> scratchFileRemovals(std::string_view tempPath) {
   return {removeIfThere(tempPath),
           removeIfThere("FILELIST.TMP"),
           clearAttributesIfThere("FILE_ID.DIZ"),

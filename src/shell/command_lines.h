@@ -14,11 +14,11 @@ namespace korvane::commands {
 
 std::string captureVersion();
 std::string removeVersionFile(const ShellDialect& dialect);
-std::string captureDirectory(const ShellDialect& dialect, std::string_view diskDir);
+std::string dirIntoFileList(const ShellDialect& dialect, std::string_view diskDir);
 
 // The removals of leftover description files before the main loop, plain in every
 // dialect.
-std::vector<std::string> clearStaleDescriptions();
+std::vector<std::string> staleDescriptionRemovals();
 // The removals just before each extraction.
 std::vector<std::string> removeDescriptionsBeforeExtraction(const ShellDialect& dialect);
 std::string extract(const ShellDialect& dialect, std::string_view archiverCommand,
@@ -32,7 +32,8 @@ std::string copyListingToBackup(const ShellDialect& dialect, std::string_view li
 std::string removeListing(std::string_view listingPath);
 std::string rebuildListing(const ShellDialect& dialect, std::string_view backupPath,
                            std::string_view tempPath, std::string_view listingPath);
-std::vector<std::string> cleanUp(std::string_view tempPath);
+// The removals of every scratch file at the end of a run.
+std::vector<std::string> scratchFileRemovals(std::string_view tempPath);
 
 }  // namespace korvane::commands
 

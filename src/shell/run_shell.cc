@@ -7,15 +7,23 @@ namespace korvane {
 
 Status runShell(RunContext& context, const std::string& commandLine) {
   if (commandLine.size() > kLongestCommandLine) {
-    return Status::Failure(
-        "running \"" + commandLine + "\": the command line has " +
-            std::to_string(commandLine.size()) +
-            " characters, more than the command interpreter takes (124)",
-        kIllegalFunctionCall);
+    return Status::Failure("running \"" + commandLine + "\": the command line has " +
+                               std::to_string(commandLine.size()) +
+                               " characters, more than the command interpreter takes (" +
+                               std::to_string(kLongestCommandLine) + ")",
+                           kIllegalFunctionCall);
   }
   // What the program printed must stand before whatever the command prints.
   context.console.flush();
   return context.platform.interpreter.run(commandLine);
+}
+
+Status runShellLines(RunContext& context, const std::vector<std::string>& commandLines) {
+  for (const std::string& line : commandLines) {
+    Status s = runShell(context, line);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -17,6 +18,8 @@ struct RunContext;
 inline constexpr std::size_t kLongestCommandLine = 124;
 
 Status runShell(RunContext& context, const std::string& commandLine);
+// Runs the lines in order; stops at the first that cannot be run.
+Status runShellLines(RunContext& context, const std::vector<std::string>& commandLines);
 
 }  // namespace korvane
 

@@ -23,9 +23,9 @@ TEST(CommandLinesTest, FormsThatDependOnTheDialect) {
        "IF EXIST VER.TMP DEL VER.TMP >NUL"},
       {"VER.TMP 4DOS", commands::removeVersionFile(k4Dos),
        "IF EXIST VER.TMP *DEL/QYZ VER.TMP >NUL"},
-      {"DIR plain", commands::captureDirectory(kWindows95, "D:\\DL20\\"),
+      {"DIR plain", commands::dirIntoFileList(kWindows95, "D:\\DL20\\"),
        "DIR D:\\DL20\\ >FILELIST.TMP"},
-      {"DIR 4DOS", commands::captureDirectory(kBoth, "D:\\DL20\\"),
+      {"DIR 4DOS", commands::dirIntoFileList(kBoth, "D:\\DL20\\"),
        "*DIR/E/H/K/M/OA/Z D:\\DL20\\ >FILELIST.TMP"},
       {"extract plain",
        commands::extract(kWindows95, "PKUNZIP -O", "D:\\DL20\\", "DEMO.ZIP"),
@@ -66,7 +66,7 @@ TEST(CommandLinesTest, RemovalsAroundEachExtraction) {
 }
 
 TEST(CommandLinesTest, CleanUpIsTheSameInEveryDialect) {
-  EXPECT_EQ(commands::cleanUp("C:\\PCB\\MAIN\\DIR20.TMP"),
+  EXPECT_EQ(commands::scratchFileRemovals("C:\\PCB\\MAIN\\DIR20.TMP"),
             (std::vector<std::string>{
                 "IF EXIST C:\\PCB\\MAIN\\DIR20.TMP DEL C:\\PCB\\MAIN\\DIR20.TMP >NUL",
                 "IF EXIST FILELIST.TMP DEL FILELIST.TMP >NUL",
@@ -75,7 +75,7 @@ TEST(CommandLinesTest, CleanUpIsTheSameInEveryDialect) {
                 "IF EXIST DESC.SDI ATTRIB -H -R -S DESC.SDI >NUL",
                 "IF EXIST DESC.SDI DEL DESC.SDI >NUL"}));
   EXPECT_EQ(
-      commands::clearStaleDescriptions(),
+      commands::staleDescriptionRemovals(),
       (std::vector<std::string>{"IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
                                 "IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL",
                                 "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/base/dos_case.h"
 #include "platform/commands/builtin_command.h"
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/files/dos_path_resolver.h"

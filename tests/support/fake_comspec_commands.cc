@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/commands/archiver_commands.h"
 #include "platform/commands/basic_commands.h"
 #include "platform/commands/copy_command.h"
+#include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
@@ -92,7 +94,7 @@ BuiltinCommandTable fakeComspecCommands() {
       {"DEL", runDel},        {"DEL/QYZ", runDel}, {"ATTRIB -H -R -S", runAttrib},
       {"COPY", runCopy},      {"COPY/Y", runCopy},
   };
-  for (std::string_view archiver : kArchiverCommands) {
+  for (std::string_view archiver : chainedArchiverCommands()) {
     table.push_back({std::string(archiver), fakeArchiver});
   }
   // 4DOS reaches its internal commands, and the archivers, with a leading "*".

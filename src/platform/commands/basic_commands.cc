@@ -4,7 +4,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "platform/extract/archive_extractor.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
@@ -68,37 +67,6 @@ bool runAttrib(CommandContext& context, CommandArguments args) {
     context.writeLine(kAccessDenied);
   }
   return true;
-}
-
-bool splitArchiverArguments(CommandArguments args, std::string* archive,
-                            std::vector<std::string>* members) {
-  if (args.size() < 2) return false;
-  members->clear();
-  for (const std::string& member : args.subspan(1)) {
-    if (!isDosName(member)) return false;
-    members->push_back(member);
-  }
-  *archive = args[0];
-  return true;
-}
-
-CommandFunction archiverCommand(ArchiveExtractor& extractor,
-                                std::string_view archiverCommand) {
-  return [&extractor, command = std::string(archiverCommand)](CommandContext& context,
-                                                              CommandArguments args) {
-    std::string archive;
-    std::vector<std::string> members;
-    if (!splitArchiverArguments(args, &archive, &members)) return false;
-    std::string archiveHostPath;
-    if (!context.resolve(archive, &archiveHostPath)) return true;
-    // The members go to the current directory, which this program never leaves. The
-    // extractor wrote behind the resolver's back; tell it what appeared.
-    for (const std::string& written :
-         extractor.extract(command, archiveHostPath, members, ".")) {
-      context.resolver().noteCreated(written);
-    }
-    return true;
-  };
 }
 
 }  // namespace korvane

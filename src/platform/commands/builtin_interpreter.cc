@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include "platform/base/dos_case.h"
+#include "platform/commands/archiver_commands.h"
 #include "platform/commands/basic_commands.h"
 #include "platform/commands/copy_command.h"
 #include "platform/commands/dir_command.h"
 #include "platform/commands/shell_line.h"
+#include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
@@ -31,8 +34,8 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
 }
 
 Status BuiltinInterpreter::run(const std::string& commandLine) {
-  CommandLine parsed;
-  if (!parseCommandLine(commandLine, &parsed)) {
+  ShellLine parsed;
+  if (!parseShellLine(commandLine, &parsed)) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
     return Status::Ok();
   }
@@ -90,7 +93,7 @@ BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
       {"DEL", runDel},   {"ATTRIB -H -R -S", runAttrib},
       {"COPY", runCopy}, {"COPY/Y", runCopy},
   };
-  for (std::string_view archiver : kArchiverCommands) {
+  for (std::string_view archiver : chainedArchiverCommands()) {
     table.push_back({std::string(archiver), archiverCommand(extractor, archiver)});
   }
   return table;

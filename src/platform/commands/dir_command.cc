@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/dos_case.h"
+#include "platform/commands/dos_name.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
@@ -73,7 +75,7 @@ std::vector<Candidate> readCandidates(DIR* dir) {
 
 // Adds the entry when it is a file or a directory, the only kinds DOS knows.
 void addEntry(int dirFd, const std::string& hostName, std::string shownName,
-              std::vector<DirLine>* lines) {
+              std::vector<ShownEntry>* lines) {
   struct stat status {};
   if (::fstatat(dirFd, hostName.c_str(), &status, 0) != 0) return;
   bool isDirectory = S_ISDIR(status.st_mode);
@@ -93,12 +95,13 @@ std::string shownPath(std::string_view dosPath) {
   return std::string(dosPath);
 }
 
-std::string formatListing(std::string_view dosPath, const std::vector<DirLine>& lines,
-                          std::uint64_t bytesFree) {
+std::string formatDirOutput(std::string_view dosPath,
+                            const std::vector<ShownEntry>& lines,
+                            std::uint64_t bytesFree) {
   std::string text = formatDirHeading(dosPath);
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
-  for (const DirLine& line : lines) {
+  for (const ShownEntry& line : lines) {
     text += formatDirLine(line) + "\r\n";
     if (!line.isDirectory) {
       ++files;
@@ -116,7 +119,7 @@ std::uint64_t freeBytes(int dirFd) {
 
 }  // namespace
 
-std::string formatDirLine(const DirLine& entry) {
+std::string formatDirLine(const ShownEntry& entry) {
   std::string stem = entry.name;
   std::string extension;
   std::size_t dot = entry.name.find('.');
@@ -161,7 +164,7 @@ bool runDir(CommandContext& context, CommandArguments args) {
     return true;
   }
   int dirFd = ::dirfd(dir.get());
-  std::vector<DirLine> lines;
+  std::vector<ShownEntry> lines;
   if (!isRoot(context, args[0], directory)) {
     addEntry(dirFd, ".", ".", &lines);
     addEntry(dirFd, "..", "..", &lines);
@@ -169,7 +172,7 @@ bool runDir(CommandContext& context, CommandArguments args) {
   for (Candidate& candidate : readCandidates(dir.get())) {
     addEntry(dirFd, candidate.hostName, std::move(candidate.dosName), &lines);
   }
-  context.write(formatListing(args[0], lines, freeBytes(dirFd)));
+  context.write(formatDirOutput(args[0], lines, freeBytes(dirFd)));
   return true;
 }
 

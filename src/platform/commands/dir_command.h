@@ -13,7 +13,7 @@
 
 namespace korvane {
 
-struct DirLine {
+struct ShownEntry {
   std::string name;  // the DOS name as shown (upper case), or "." or ".."
   bool isDirectory = false;
   std::uint64_t size = 0;
@@ -23,7 +23,7 @@ struct DirLine {
 // One entry line, without its line end: the name in columns 1-8, the extension in
 // 10-12, "<DIR>" in 14-18 or the size in digits ending in column 25, the local date
 // MM-DD-YY in 28-35 and the time ("10:15p") in 38-43.
-std::string formatDirLine(const DirLine& entry);
+std::string formatDirLine(const ShownEntry& entry);
 
 // The lines before and after the entry lines, each ending in CR LF. They are worded
 // so that a reader taking the columns of an entry line finds no archive name in them.

@@ -16,7 +16,7 @@ std::vector<std::string> splitWords(std::string_view text) {
   return words;
 }
 
-bool parseCommandLine(std::string_view line, CommandLine* parsed) {
+bool parseShellLine(std::string_view line, ShellLine* parsed) {
   parsed->words.clear();
   parsed->redirection.reset();
   // A path is cut at a NUL on its way to the system, so it would name another file.

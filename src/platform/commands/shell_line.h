@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-struct CommandLine {
+struct ShellLine {
   std::vector<std::string> words;
   // The DOS path after ">", "NUL" included; the blank before ">" is optional.
   std::optional<std::string> redirection;
@@ -20,7 +20,7 @@ struct CommandLine {
 // Takes `line` apart. False when it holds no words, a NUL, or a ">" that is not
 // followed by exactly one word that ends the line (">>", "> A B" and a second ">"
 // included).
-bool parseCommandLine(std::string_view line, CommandLine* parsed);
+bool parseShellLine(std::string_view line, ShellLine* parsed);
 
 // The blank-separated words of `text`; runs of blanks count as one.
 std::vector<std::string> splitWords(std::string_view text);

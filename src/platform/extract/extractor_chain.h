@@ -1,4 +1,4 @@
-// ChainedArchiveExtractor is the ArchiveExtractor of Linux. Each archiver command has
+// ExtractorChain is the ArchiveExtractor of Linux. Each archiver command has
 // a chain of extractors, readers inside the process first and outside tools after
 // them; the first is asked for every wanted member, each next one only for those the
 // archive may hold and the earlier ones could not decode. It owns the chain table and
@@ -19,11 +19,10 @@
 #include "platform/extract/formats/zip_reduce_reader.h"
 #include "platform/extract/members/member_extractor.h"
 #include "platform/extract/tools/tool_extractor.h"
+#include "platform/extract/tools/tool_locator.h"
+#include "platform/extract/tools/tool_time_limit.h"
 
 namespace korvane {
-
-// An outside tool that has not ended by then is killed with all it started.
-inline constexpr std::chrono::milliseconds kToolTimeLimit{30'000};
 
 enum class ExtractorKind {
   kNone,
@@ -41,21 +40,15 @@ struct ExtractorStep {
 
 inline constexpr std::size_t kMaxChainLength = 5;
 
-struct ExtractorChain {
+struct ChainDefinition {
   std::string_view archiverCommand;                  // "PKUNZIP -O"
   std::array<ExtractorStep, kMaxChainLength> steps;  // in order; kNone ends it
 };
 
 // The chain of an archiver command as written, or null.
-const ExtractorChain* extractorChainFor(std::string_view archiverCommand);
-// The form of an outside tool that a chain runs ("unzip"), or null.
-const ToolForm* toolFormFor(std::string_view program);
-
-// Looks programs up in the directories of `searchPath`, written as PATH is: the first
-// that holds an executable regular file of that name.
-ToolLocator searchPathLocator(std::string searchPath);
-// searchPathLocator for this process's PATH.
-ToolLocator environmentToolLocator();
+const ChainDefinition* chainDefinitionFor(std::string_view archiverCommand);
+// Every archiver command that has a chain ("PKUNZIP -O", ...), in the table's order.
+std::vector<std::string_view> chainedArchiverCommands();
 
 // What came of one extraction, for those who want to know more than the files.
 struct ExtractionRecord {
@@ -63,13 +56,12 @@ struct ExtractionRecord {
   std::vector<std::string> failures;    // why extractors could not read, in order
 };
 
-class ChainedArchiveExtractor : public ArchiveExtractor {
+class ExtractorChain : public ArchiveExtractor {
  public:
-  explicit ChainedArchiveExtractor(
-      ToolLocator locate = environmentToolLocator(),
-      std::chrono::milliseconds toolTimeLimit = kToolTimeLimit);
-  ChainedArchiveExtractor(const ChainedArchiveExtractor&) = delete;
-  ChainedArchiveExtractor& operator=(const ChainedArchiveExtractor&) = delete;
+  explicit ExtractorChain(ToolLocator locate = environmentToolLocator(),
+                          std::chrono::milliseconds toolTimeLimit = kToolTimeLimit);
+  ExtractorChain(const ExtractorChain&) = delete;
+  ExtractorChain& operator=(const ExtractorChain&) = delete;
 
   std::vector<std::string> extract(std::string_view archiverCommand,
                                    const std::string& archiveHostPath,
@@ -90,9 +82,9 @@ class ChainedArchiveExtractor : public ArchiveExtractor {
   ToolLocator locateOnce_;  // the injected lookup behind a cache
   std::chrono::milliseconds toolTimeLimit_;
   std::map<std::string, std::string, std::less<>> toolPaths_;
-  LibarchiveBackend zipReader_{LibarchiveBackend::Format::kZip};
+  LibarchiveReader zipReader_{LibarchiveReader::Format::kZip};
   ZipReduceReader reduceReader_;
-  LibarchiveBackend lhaReader_{LibarchiveBackend::Format::kLha};
+  LibarchiveReader lhaReader_{LibarchiveReader::Format::kLha};
   HypReader hypReader_;
 };
 

@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
+#include "platform/files/directory_cache.h"
 
 namespace korvane {
 
@@ -46,9 +48,20 @@ class DosPathResolver {
   void noteRemoved(const std::string& hostPath);
 
  private:
-  struct Cache;
+  struct ComponentLookup;
+  class ResolvedPrefixes;
+
+  // Resolves the directory components `dirs` below `*host` (the base) in place; false
+  // when one of them names nothing, so that nothing below it is looked up.
+  bool resolveDirectory(const std::vector<std::string_view>& dirs, std::string* host);
+  // Looks `component`, the end of `*host` from `dirLength` on, up in the directory
+  // before it and puts the spelling found in its place.
+  ComponentLookup lookUpComponent(std::string* host, std::size_t dirLength,
+                                  std::string_view component);
+
   Environment environment_;
-  std::unique_ptr<Cache> cache_;
+  DirectoryCache directories_;
+  std::unique_ptr<ResolvedPrefixes> prefixes_;
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 
 #include "platform/commands/basic_commands.h"
 #include "platform/extract/archive_extractor.h"
+#include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
 #include "support/scratch_directory.h"
 
@@ -286,7 +287,7 @@ TEST(VersionTextTest, NeverNamesADosDialect) {
 }
 
 TEST_F(BuiltinInterpreterTest, ArchiverCommandsGoToTheExtractor) {
-  for (std::string_view archiver : kArchiverCommands) {
+  for (std::string_view archiver : chainedArchiverCommands()) {
     scratch_.reset({{"ARC", kDirectory}});
     extractor_.calls.clear();
     extractor_.held = "DESC.SDI";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/dos_case.h"
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/files/dos_path_resolver.h"
@@ -80,7 +81,7 @@ std::string readAsProgramDoes(const std::string& raw) {
 
 TEST(FormatDirLineTest, PutsEachFieldInItsColumns) {
   const struct {
-    DirLine entry;
+    ShownEntry entry;
     const char* line;
   } cases[] = {
       {{"FOO.ZIP", false, 123456, localTime(1996, 1, 5, 22, 15)},
@@ -105,7 +106,7 @@ TEST(FormatDirLineTest, PutsEachFieldInItsColumns) {
 
 TEST(FormatDirLineTest, ProgramReadsTheArchiveLines) {
   const struct {
-    DirLine entry;
+    ShownEntry entry;
     const char* read;
   } cases[] = {
       {{"FOO.ZIP", false, 123456, localTime(1996, 1, 5, 22, 15)},

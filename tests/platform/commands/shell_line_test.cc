@@ -10,7 +10,7 @@ namespace {
 using namespace std::string_literals;
 
 // Words joined by "|", then "> target" when there is a redirection.
-std::string shapeOf(const CommandLine& parsed) {
+std::string shapeOf(const ShellLine& parsed) {
   std::string shape;
   for (const std::string& word : parsed.words) shape += word + "|";
   if (parsed.redirection) shape += "> " + *parsed.redirection;
@@ -34,8 +34,8 @@ TEST(BuiltinCommandLineTest, SplitsWordsAndRedirection) {
       {"*DIR/E/H/K/M/OA/Z D:\\ >F", "*DIR/E/H/K/M/OA/Z|D:\\|> F"},
   };
   for (const auto& c : cases) {
-    CommandLine parsed;
-    ASSERT_TRUE(parseCommandLine(c.line, &parsed)) << c.line;
+    ShellLine parsed;
+    ASSERT_TRUE(parseShellLine(c.line, &parsed)) << c.line;
     EXPECT_EQ(c.shape, shapeOf(parsed)) << c.line;
   }
 }
@@ -46,8 +46,8 @@ TEST(BuiltinCommandLineTest, RefusesMalformedLines) {
       "DEL A >B C", "DEL A >>B", "DEL A >B>C", "DEL A > B >C", "DEL A\0B"s, "DEL A >B\0"s,
   };
   for (const std::string& line : lines) {
-    CommandLine parsed;
-    EXPECT_FALSE(parseCommandLine(line, &parsed)) << line;
+    ShellLine parsed;
+    EXPECT_FALSE(parseShellLine(line, &parsed)) << line;
   }
 }
 

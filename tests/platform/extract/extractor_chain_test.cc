@@ -91,7 +91,7 @@ TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
       {"ARJ E", "METHOD4.ARJ", "METHOD4.ARJ", text, "-"},
       {"ZOO E", "STORED.ZOO", "STORED.ZOO", summary(39, 0x850ae79b), "-"},
   };
-  ChainedArchiveExtractor extractor;
+  ExtractorChain extractor;
   for (const auto& c : cases) {
     clearTarget();
     std::string archive = work_.file(c.copiedAs);
@@ -152,7 +152,7 @@ TEST_F(ArchiveExtractionTest, ArchivesOfTheRealToolsYieldTheirDescriptions) {
        {"a2q", "@", "README.TXT", "file_id.diz", "DOCS/DESC.SDI"},
        "DESC.SDI FILE_ID.DIZ"},
   };
-  ChainedArchiveExtractor extractor;
+  ExtractorChain extractor;
   for (const auto& c : cases) {
     clearTarget();
     std::string archive = work_.file(c.archive);
@@ -184,7 +184,7 @@ class StandInTest : public ArchiveExtractionTest {
   std::string log() const { return readFile(log_); }
   ExtractionRecord extract(const std::string& command, const std::string& archive,
                            milliseconds limit = milliseconds(5000)) {
-    ChainedArchiveExtractor extractor(searchPathLocator(tools_), limit);
+    ExtractorChain extractor(searchPathLocator(tools_), limit);
     return extractor.extractRecorded(command, archive, {"FILE_ID.DIZ", "DESC.SDI"},
                                      target_);
   }
@@ -263,7 +263,7 @@ TEST_F(StandInTest, AToolNotInstalledIsPassedOver) {
 
 TEST_F(StandInTest, EachToolIsLookedUpOncePerProcess) {
   std::map<std::string, int> lookups;
-  ChainedArchiveExtractor extractor([&](std::string_view program) {
+  ExtractorChain extractor([&](std::string_view program) {
     ++lookups[std::string(program)];
     return std::string();
   });
@@ -344,7 +344,7 @@ TEST_F(ArchiveExtractionTest, WhatIsNoArchiveYieldsNothingAtOnce) {
       {"PKUNZIP -O", work_.file("MISSING.ZIP")},
       {"UNKNOWN", fixture("SHRINK.ZIP")},
   };
-  ChainedArchiveExtractor extractor;
+  ExtractorChain extractor;
   for (const auto& c : cases) {
     ExtractionRecord record =
         extractor.extractRecorded(c.command, c.archive, {"FILE_ID.DIZ"}, target_);
@@ -354,7 +354,7 @@ TEST_F(ArchiveExtractionTest, WhatIsNoArchiveYieldsNothingAtOnce) {
 }
 
 TEST_F(ArchiveExtractionTest, WantedNamesThatCouldLeaveTheTargetAreDropped) {
-  ChainedArchiveExtractor extractor;
+  ExtractorChain extractor;
   ExtractionRecord record =
       extractor.extractRecorded("PKUNZIP -O", fixture("BZIP2.ZIP"),
                                 {"", ".", "..", "../FILE_ID.DIZ", "A/FILE_ID.DIZ",

@@ -3,7 +3,7 @@
 // every length against the file size. It numbers the members from 1 in archive order,
 // as `arj v` does, so that `arj e -#` can be asked for one. An archive that is damaged
 // or laid out in a way this reader leaves to arj (a self-extracting stub, volumes,
-// chapters) is a failure, and its listing is left to arj.
+// chapters) is a failure, and its member list is left to arj.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_ARJ_HEADER_READER_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_ARJ_HEADER_READER_H_
 

@@ -17,7 +17,7 @@ namespace korvane {
 // modulo 2^32, then the sum rotated left by one bit. Pass the previous value to go on.
 std::uint32_t hypChecksum(std::span<const unsigned char> data, std::uint32_t sum = 0);
 
-class HypReader : public ExtractionBackend {
+class HypReader : public MemberExtractor {
  public:
   Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target) override;

@@ -175,12 +175,12 @@ void Pass::settle(bool readToEnd) {
 
 }  // namespace
 
-LibarchiveBackend::LibarchiveBackend(Format format)
+LibarchiveReader::LibarchiveReader(Format format)
     : format_(format), buffer_(kBlockSize) {}
 
-Status LibarchiveBackend::extract(const ArchiveFile& archive,
-                                  std::span<MemberRequest> requests,
-                                  TargetDirectory& target) {
+Status LibarchiveReader::extract(const ArchiveFile& archive,
+                                 std::span<MemberRequest> requests,
+                                 TargetDirectory& target) {
   if (!anyOpen(requests)) return Status::Ok();
   if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
     return libarchiveFailure(nullptr, "reading", archive.path, errno);

@@ -1,4 +1,4 @@
-// LibarchiveBackend reads ZIP or LZH archives inside the process through libarchive:
+// LibarchiveReader reads ZIP or LZH archives inside the process through libarchive:
 // one pass over the member headers in archive order, the data of unwanted members
 // skipped, stopping as soon as every wanted member is decided. A member whose method
 // libarchive lacks (Shrink, Reduce, Implode, old LHA methods) stays open for the next
@@ -13,11 +13,11 @@
 
 namespace korvane {
 
-class LibarchiveBackend : public ExtractionBackend {
+class LibarchiveReader : public MemberExtractor {
  public:
   enum class Format { kZip, kLha };
 
-  explicit LibarchiveBackend(Format format);
+  explicit LibarchiveReader(Format format);
 
   Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target) override;

@@ -12,7 +12,7 @@
 
 namespace korvane {
 
-class ZipReduceReader : public ExtractionBackend {
+class ZipReduceReader : public MemberExtractor {
  public:
   Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target) override;

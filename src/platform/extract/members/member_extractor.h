@@ -40,9 +40,9 @@ struct ArchiveFile {
   off_t size = 0;
 };
 
-class ExtractionBackend {
+class MemberExtractor {
  public:
-  virtual ~ExtractionBackend() = default;
+  virtual ~MemberExtractor() = default;
   // Works on the requests that are still kOpen and leaves the others alone. The
   // returned failure, if any, says why the archive or a member could not be read; the
   // requests say what came of it.

@@ -19,7 +19,7 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kMaxListingBytes = 4 << 20;
+constexpr std::size_t kMaxMemberListBytes = 4 << 20;
 // A member deeper than this is not handed to a tool, so that what a tool unpacks
 // stays within reach of the search and the removal.
 constexpr std::size_t kMaxMemberDepth = 16;
@@ -80,12 +80,12 @@ bool printableAscii(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 32 && c < 127; });
 }
 
-// Reads what the tool wrote, at most kMaxListingBytes of it.
-Status readListing(int fd, const std::string& path, std::string* text) {
+// Reads the member list the tool wrote, at most kMaxMemberListBytes of it.
+Status readMemberList(int fd, const std::string& path, std::string* text) {
   constexpr std::size_t kStep = 64 << 10;
   for (;;) {
     std::size_t had = text->size();
-    std::size_t room = std::min(kStep, kMaxListingBytes - had);
+    std::size_t room = std::min(kStep, kMaxMemberListBytes - had);
     if (room == 0) return Status::Ok();
     text->resize(had + room);
     ssize_t n = ::pread(fd, text->data() + had, room, static_cast<off_t>(had));
@@ -102,7 +102,7 @@ struct Pick {
 };
 
 // One call of the backend: the private directory with the link to the archive, the
-// listing and the tool's working directory, removed at the end.
+// member list and the tool's working directory, removed at the end.
 class ToolSession {
  public:
   ToolSession(const ToolForm& form, const ToolLocator& locate,
@@ -191,17 +191,17 @@ Status ToolSession::list(std::vector<ListedMember>* members) {
     return Status::Ok();
   }
   members->clear();  // a reader that gave up may have read part of the list
-  UniqueFd listing(::openat(scratch_.fd(), "listing",
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!listing.valid()) return systemFailure("creating", scratch_.path() + "/listing");
+  UniqueFd memberList(::openat(scratch_.fd(), "members",
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!memberList.valid()) return systemFailure("creating", scratch_.path() + "/members");
   std::string_view program =
       form_.listProgram.empty() ? form_.program : form_.listProgram;
-  Status s = run(program, form_.listArguments, {}, listing.get());
+  Status s = run(program, form_.listArguments, {}, memberList.get());
   if (!s.ok()) return s;
   std::string text;
-  s = readListing(listing.get(), scratch_.path() + "/listing", &text);
+  s = readMemberList(memberList.get(), scratch_.path() + "/members", &text);
   if (!s.ok()) return s;
-  *members = parseListing(form_.listing, text);
+  *members = parseMemberList(form_.memberList, text);
   return Status::Ok();
 }
 
@@ -331,13 +331,13 @@ void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
 
 }  // namespace
 
-ExternalToolBackend::ExternalToolBackend(const ToolForm& form, const ToolLocator& locate,
-                                         std::chrono::milliseconds timeLimit)
+ToolExtractor::ToolExtractor(const ToolForm& form, const ToolLocator& locate,
+                             std::chrono::milliseconds timeLimit)
     : form_(form), locate_(locate), timeLimit_(timeLimit) {}
 
-Status ExternalToolBackend::extract(const ArchiveFile& archive,
-                                    std::span<MemberRequest> requests,
-                                    TargetDirectory& target) {
+Status ToolExtractor::extract(const ArchiveFile& archive,
+                              std::span<MemberRequest> requests,
+                              TargetDirectory& target) {
   std::vector<MemberRequest*> open;
   for (MemberRequest& request : requests) {
     if (request.state == RequestState::kOpen) open.push_back(&request);

@@ -215,20 +215,21 @@ std::vector<ListedMember> arcList(const std::vector<std::string_view>& lines) {
 
 }  // namespace
 
-std::vector<ListedMember> parseListing(ListingFormat format, std::string_view text) {
+std::vector<ListedMember> parseMemberList(MemberListFormat format,
+                                          std::string_view text) {
   std::vector<std::string_view> lines = linesOf(text);
   switch (format) {
-    case ListingFormat::kNamePerLine:
+    case MemberListFormat::kNamePerLine:
       return namePerLine(lines);
-    case ListingFormat::kSevenZipTechnical:
+    case MemberListFormat::kSevenZipTechnical:
       return sevenZipTechnical(lines);
-    case ListingFormat::kLsarLong:
+    case MemberListFormat::kLsarLong:
       return lsarLong(lines);
-    case ListingFormat::kArjVerbose:
+    case MemberListFormat::kArjVerbose:
       return arjVerbose(lines);
-    case ListingFormat::kLhasaList:
+    case MemberListFormat::kLhasaList:
       return lhasaList(lines);
-    case ListingFormat::kArcList:
+    case MemberListFormat::kArcList:
       return arcList(lines);
   }
   return {};

@@ -12,7 +12,7 @@
 
 namespace korvane {
 
-enum class ListingFormat {
+enum class MemberListFormat {
   kNamePerLine,        // unzip -Z1
   kSevenZipTechnical,  // 7zz l -slt
   kLsarLong,           // lsar -l
@@ -21,7 +21,7 @@ enum class ListingFormat {
   kArcList,            // arc l
 };
 
-std::vector<ListedMember> parseListing(ListingFormat format, std::string_view text);
+std::vector<ListedMember> parseMemberList(MemberListFormat format, std::string_view text);
 
 }  // namespace korvane
 

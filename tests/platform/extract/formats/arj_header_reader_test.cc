@@ -60,7 +60,7 @@ class ArjHeaderReaderTest : public ::testing::Test {
                         out.get()},
                        std::chrono::seconds(20), &exitStatus);
     EXPECT_TRUE(s.ok()) << s.message();
-    return shownOf(parseListing(ListingFormat::kArjVerbose, readFile(output)));
+    return shownOf(parseMemberList(MemberListFormat::kArjVerbose, readFile(output)));
   }
   std::string made(const std::string& name, std::vector<std::string> arguments) {
     std::string archive = work_.file(name);

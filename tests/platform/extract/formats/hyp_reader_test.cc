@@ -39,7 +39,7 @@ class HypReaderTest : public ::testing::Test {
 
   TempFolder work_;
   std::string target_ = work_.folder("target");
-  ChainedArchiveExtractor extractor_{[](std::string_view) { return std::string(); }};
+  ExtractorChain extractor_{[](std::string_view) { return std::string(); }};
 };
 
 TEST_F(HypReaderTest, WritesStoredMembersOnly) {

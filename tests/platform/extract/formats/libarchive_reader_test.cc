@@ -58,7 +58,7 @@ class LibarchiveTest : public ::testing::Test {
   TempFolder work_;
   std::string source_;
   std::string target_;
-  ChainedArchiveExtractor extractor_{[](std::string_view) { return std::string(); }};
+  ExtractorChain extractor_{[](std::string_view) { return std::string(); }};
 };
 
 TEST_F(LibarchiveTest, TakesTheWantedMembersWhateverTheirCaseOrFolder) {

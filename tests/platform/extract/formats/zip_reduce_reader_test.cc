@@ -30,7 +30,7 @@ class ZipReduceReaderTest : public ::testing::Test {
 
   TempFolder work_;
   std::string target_ = work_.folder("target");
-  ChainedArchiveExtractor extractor_{[](std::string_view) { return std::string(); }};
+  ExtractorChain extractor_{[](std::string_view) { return std::string(); }};
 };
 
 TEST_F(ZipReduceReaderTest, DecodesBothFactorsInsideTheProcess) {

@@ -36,7 +36,7 @@ class ExternalToolTest : public ::testing::Test {
     struct stat status {};
     ::fstat(fd.get(), &status);
     ArchiveFile archive{fd.get(), archivePath, status.st_size};
-    ExternalToolBackend backend(*form, locate, std::chrono::seconds(20));
+    ToolExtractor backend(*form, locate, std::chrono::seconds(20));
     backend.extract(archive, requests, target_);
     return requests;
   }

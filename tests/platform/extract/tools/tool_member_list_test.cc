@@ -22,13 +22,13 @@ std::string shown(const std::vector<ListedMember>& members) {
 // Lists as the installed tools print them.
 TEST(ParseListingTest, ReadsWhatEachToolPrints) {
   const struct {
-    ListingFormat format;
+    MemberListFormat format;
     const char* text;
     const char* members;
   } cases[] = {
-      {ListingFormat::kNamePerLine, "FILE_ID.DIZ\nd/FILE_ID.DIZ\r\nsub/\n\n[x]/a b\n",
+      {MemberListFormat::kNamePerLine, "FILE_ID.DIZ\nd/FILE_ID.DIZ\r\nsub/\n\n[x]/a b\n",
        "0:FILE_ID.DIZ | 1:d/FILE_ID.DIZ | 2:sub/ /dir | 3:[x]/a b"},
-      {ListingFormat::kSevenZipTechnical,
+      {MemberListFormat::kSevenZipTechnical,
        "Path = ../in/ARCHIVE.ZIP\nType = zip\n\n----------\n"
        "Path = src/LINK.DIZ\nFolder = -\nAttributes =  lrwxrwxrwx\nEncrypted = -\n\n"
        "Path = FILE_ID.DIZ\nFolder = -\nAttributes = A -rw-r--r--\nEncrypted = +\n\n"
@@ -37,7 +37,7 @@ TEST(ParseListingTest, ReadsWhatEachToolPrints) {
        "Path = DOCS/DESC.SDI\nFolder = -\nAttributes = A\nComment = \n",
        "0:src/LINK.DIZ /dir | 1:FILE_ID.DIZ /enc | 2:sub /dir | 3:EXE /dir | "
        "4:DOCS/DESC.SDI"},
-      {ListingFormat::kLsarLong,
+      {MemberListFormat::kLsarLong,
        "l.zip: Zip\n     Flags  File size   Ratio  Mode  Date       Time   Name\n"
        "     =====  ==========  =====  ====  ========== =====  ====\n"
        "  0. --L--          11   0.0%  None  2026-12-22 14:39  src/LINK.DIZ -> "
@@ -50,7 +50,7 @@ TEST(ParseListingTest, ReadsWhatEachToolPrints) {
        "attributes)\n",
        "0:src/LINK.DIZ -> /etc/passwd /dir | 1:FILE_ID.DIZ | 2:Empty/ /dir | "
        "3:DESC.SDI /enc | 10: lead blank"},
-      {ListingFormat::kArjVerbose,
+      {MemberListFormat::kArjVerbose,
        "ARJ32 v 3.10\n\nProcessing archive: a.arj\nSequence/Pathname/Comment/Chapters\n"
        "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
        "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
@@ -64,7 +64,7 @@ TEST(ParseListingTest, ReadsWhatEachToolPrints) {
        "------------ ---------- ---------- -----\n"
        "999) after the list\n",
        "1:EXE/TEST.EXE | 2:LINK.DIZ /dir | 3:d/FILE_ID.DIZ"},
-      {ListingFormat::kLhasaList,
+      {MemberListFormat::kLhasaList,
        " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
        "---------- ----------- ------- ------ ------------ --------------------\n"
        "[generic]                    4 100.0% Dec 22 14:39 file_id.diz\n"
@@ -75,23 +75,24 @@ TEST(ParseListingTest, ReadsWhatEachToolPrints) {
        "---------- ----------- ------- ------ ------------ --------------------\n"
        " Total         3 files    1225  37.3% Dec 22 14:49\n",
        "0:file_id.diz | 1:d/FILE_ID.DIZ | 2:sub/ /dir | 3:a b.txt | 4:docs /dir"},
-      {ListingFormat::kArcList,
+      {MemberListFormat::kArcList,
        "Name          Length    Date     \n============  ========  =========\n"
        "FILE_ID.DIZ      15498   1 Aug 22\nTEST.EXE         45056  23 Mar 24\n"
        "        ====  ========\nTotal      2    60554\n",
        "0:FILE_ID.DIZ | 1:TEST.EXE"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.members, shown(parseListing(c.format, c.text))) << c.text;
+    EXPECT_EQ(c.members, shown(parseMemberList(c.format, c.text))) << c.text;
   }
 }
 
 TEST(ParseListingTest, TextOfAnotherShapeGivesNoMembers) {
   const char* text = "Error: not an archive\n1. x\n001)\n";
-  for (ListingFormat format :
-       {ListingFormat::kSevenZipTechnical, ListingFormat::kLsarLong,
-        ListingFormat::kArjVerbose, ListingFormat::kLhasaList, ListingFormat::kArcList}) {
-    EXPECT_EQ("", shown(parseListing(format, text))) << static_cast<int>(format);
+  for (MemberListFormat format :
+       {MemberListFormat::kSevenZipTechnical, MemberListFormat::kLsarLong,
+        MemberListFormat::kArjVerbose, MemberListFormat::kLhasaList,
+        MemberListFormat::kArcList}) {
+    EXPECT_EQ("", shown(parseMemberList(format, text))) << static_cast<int>(format);
   }
 }
 

@@ -1,10 +1,9 @@
-#include "platform/commands/builtin_command.h"
+#include "platform/commands/command_context.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
-
+#include "platform/base/dos_case.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 
@@ -103,22 +102,6 @@ bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
     status_ = entry.status;
   }
   return true;
-}
-
-bool isDosName(std::string_view name) {
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == 127 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) {
-      return false;
-    }
-  }
-  std::size_t dot = name.find('.');
-  std::string_view stem = name.substr(0, dot);
-  if (stem.empty() || stem.size() > 8) return false;
-  if (dot == std::string_view::npos) return true;
-  std::string_view extension = name.substr(dot + 1);
-  return !extension.empty() && extension.size() <= 3 &&
-         extension.find('.') == std::string_view::npos;
 }
 
 }  // namespace korvane

@@ -1,4 +1,4 @@
-#include "shell/finish_scan.h"
+#include "shell/merge_listing.h"
 
 #include <cstdint>
 #include <cstring>
@@ -114,18 +114,6 @@ Status mergeListing(RunContext& context) {
   s = runMergeCommands(context);
   interrupts.releaseInterrupts();
   return s;
-}
-
-Status cleanUp(RunContext& context) {
-  Status s = closeAllChannels(context);
-  if (!s.ok()) return s;
-  context.console.printLine("");
-  context.console.printLine("Cleaning house...");
-  for (const std::string& line : commands::cleanUp(context.tempPath)) {
-    s = runShell(context, line);
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
 }
 
 }  // namespace korvane

@@ -1,0 +1,40 @@
+#include "platform/commands/archiver_commands.h"
+
+#include "platform/commands/dos_name.h"
+#include "platform/extract/archive_extractor.h"
+#include "platform/files/dos_path_resolver.h"
+
+namespace korvane {
+
+bool splitArchiverArguments(CommandArguments args, std::string* archive,
+                            std::vector<std::string>* members) {
+  if (args.size() < 2) return false;
+  members->clear();
+  for (const std::string& member : args.subspan(1)) {
+    if (!isDosName(member)) return false;
+    members->push_back(member);
+  }
+  *archive = args[0];
+  return true;
+}
+
+CommandFunction archiverCommand(ArchiveExtractor& extractor,
+                                std::string_view archiverCommand) {
+  return [&extractor, command = std::string(archiverCommand)](CommandContext& context,
+                                                              CommandArguments args) {
+    std::string archive;
+    std::vector<std::string> members;
+    if (!splitArchiverArguments(args, &archive, &members)) return false;
+    std::string archiveHostPath;
+    if (!context.resolve(archive, &archiveHostPath)) return true;
+    // The members go to the current directory, which this program never leaves. The
+    // extractor wrote behind the resolver's back; tell it what appeared.
+    for (const std::string& written :
+         extractor.extract(command, archiveHostPath, members, ".")) {
+      context.resolver().noteCreated(written);
+    }
+    return true;
+  };
+}
+
+}  // namespace korvane

@@ -1,0 +1,70 @@
+// CommandContext is what one built-in command works with: the DOS path resolver, and
+// the command's output, which is its redirection target or standard output. Paths and
+// their status are looked up once per command line. What goes wrong is reported as DOS
+// reports it, as one of the messages below on the command's output.
+#ifndef KORVANE_PLATFORM_COMMANDS_COMMAND_CONTEXT_H_
+#define KORVANE_PLATFORM_COMMANDS_COMMAND_CONTEXT_H_
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class DosPathResolver;
+
+// The layer's messages, each one line, worded as DOS words them.
+inline constexpr std::string_view kBadCommand = "Bad command or file name";
+inline constexpr std::string_view kFileNotFound = "File not found";
+inline constexpr std::string_view kAccessDenied = "Access denied";
+inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+inline constexpr std::string_view kFileCreationError = "File creation error";
+inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
+
+// What one command works with: the resolver, and its output, which is the redirection
+// target or standard output. The output is opened on the first write at the latest, so
+// a command that writes nothing and is not opened leaves no file behind.
+class CommandContext {
+ public:
+  // `redirection` is the DOS path written after ">", "NUL" included.
+  CommandContext(DosPathResolver& resolver, std::optional<std::string> redirection);
+  ~CommandContext();
+  CommandContext(const CommandContext&) = delete;
+  CommandContext& operator=(const CommandContext&) = delete;
+
+  DosPathResolver& resolver() { return resolver_; }
+
+  // Creates or empties the redirection target (NUL discards). False, with the reason on
+  // standard output, when it cannot be created; the command must then not run.
+  bool openOutput();
+  void write(std::string_view text);
+  // Writes the line and CR LF.
+  void writeLine(std::string_view line);
+
+  // The host path of `dosPath`; on an unmapped drive, false with the DOS message.
+  bool resolve(std::string_view dosPath, std::string* hostPath);
+  // The same without a message. A path met twice in one command line (IF EXIST X DEL
+  // X) is looked up once: nothing changes between the test and the command.
+  bool lookUp(std::string_view dosPath, std::string* hostPath);
+  // lstat of `hostPath`, asked once per command line for the same reason.
+  bool entryStatus(const std::string& hostPath, struct stat* status);
+
+ private:
+  enum class OutputState { kUnopened, kFile, kStandardOutput, kDiscard, kFailed };
+
+  DosPathResolver& resolver_;
+  std::optional<std::string> redirection_;
+  OutputState state_ = OutputState::kUnopened;
+  int fd_ = -1;
+  std::string lastDosPath_;
+  std::string lastHostPath_;
+  std::string statusPath_;
+  bool statusExists_ = false;
+  struct stat status_ {};
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_COMMANDS_COMMAND_CONTEXT_H_

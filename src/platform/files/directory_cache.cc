@@ -1,0 +1,197 @@
+#include "platform/files/directory_cache.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <utility>
+
+#include "platform/base/dos_case.h"
+
+namespace korvane {
+namespace {
+
+// A change stamps the directory with the file system's clock, which only moves on at
+// each tick and may keep less than nanoseconds. A listing is trusted only when the
+// directory's time lies this far before the moment it was read, so that any later
+// change must give the directory a different time.
+constexpr std::int64_t kSettleNanos = 10'000'000;
+// A time without a fraction of a second may come from a file system that keeps whole
+// or even seconds (FAT keeps two).
+constexpr std::int64_t kWholeSecondSettleNanos = 2'000'000'000;
+// After the layer's own change the directory's new time is taken as known; another
+// program's change in the same tick would hide behind it, so such a listing is read
+// again at the latest this long after the first own change.
+constexpr std::int64_t kConfirmOwnChangesNanos = 1'000'000'000;
+
+std::int64_t nanosOf(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t clockNanos(clockid_t clock) {
+  timespec now = {};
+  clock_gettime(clock, &now);
+  return nanosOf(now);
+}
+
+// `hostPath` without its last component, as a path to open: "." when it has none.
+std::string directoryPart(const std::string& hostPath, std::size_t nameStart) {
+  return nameStart == 0 ? std::string(".") : hostPath.substr(0, nameStart);
+}
+
+}  // namespace
+
+DirectoryId idOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+std::int64_t fileClockNow() { return clockNanos(CLOCK_REALTIME_COARSE); }
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool settled(const timespec& mtime, std::int64_t lookedAt) {
+  std::int64_t margin = mtime.tv_nsec == 0 ? kWholeSecondSettleNanos : kSettleNanos;
+  return nanosOf(mtime) + margin <= lookedAt;
+}
+
+std::size_t DirectoryCache::IdHash::operator()(const DirectoryId& id) const {
+  return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 +
+                                    static_cast<std::uint64_t>(id.device));
+}
+
+std::size_t DirectoryCache::RemovedKeyHash::operator()(const RemovedKey& key) const {
+  return IdHash()(key.directory) ^ std::hash<std::string>()(key.upper);
+}
+
+// Whether the listing still tells the truth about the directory `now` describes.
+bool DirectoryCache::stillTrue(const Listing& kept, const struct stat& now) {
+  if (!(kept.id == idOf(now))) return false;
+  if (!sameTime(kept.mtime, now.st_mtim)) return false;
+  if (kept.confirmBy != 0) return clockNanos(CLOCK_MONOTONIC_COARSE) < kept.confirmBy;
+  return settled(kept.mtime, kept.readAt);
+}
+
+// True when the spelling was not kept before.
+bool DirectoryCache::addSpelling(Listing& kept, const std::string& name) {
+  std::string upper = dosUpper(name);
+  auto [first, added] = kept.firstSpellings.try_emplace(upper, name);
+  if (added) return true;
+  if (first->second == name) return false;
+  std::vector<std::string>& further = kept.furtherSpellings[upper];
+  std::string later = name;
+  if (later < first->second) std::swap(later, first->second);
+  auto at = std::lower_bound(further.begin(), further.end(), later);
+  if (at != further.end() && *at == later) return false;
+  further.insert(at, std::move(later));
+  return true;
+}
+
+// True when the spelling was kept.
+bool DirectoryCache::removeSpelling(Listing& kept, const std::string& name) {
+  std::string upper = dosUpper(name);
+  auto first = kept.firstSpellings.find(upper);
+  if (first == kept.firstSpellings.end()) return false;
+  auto further = kept.furtherSpellings.find(upper);
+  if (first->second == name) {
+    if (further == kept.furtherSpellings.end()) {
+      kept.firstSpellings.erase(first);
+      return true;
+    }
+    first->second = std::move(further->second.front());
+    further->second.erase(further->second.begin());
+  } else {
+    if (further == kept.furtherSpellings.end()) return false;
+    std::vector<std::string>& names = further->second;
+    auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) return false;
+    names.erase(at);
+  }
+  if (further->second.empty()) kept.furtherSpellings.erase(further);
+  return true;
+}
+
+bool DirectoryCache::readDirectory(const std::string& dir, Listing* kept) {
+  // The moment is taken before anything is read: a change from then on stamps the
+  // directory no earlier than this.
+  kept->readAt = fileClockNow();
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return false;
+  struct stat st;
+  bool ok = fstat(dirfd(stream), &st) == 0;
+  if (ok) {
+    kept->id = idOf(st);
+    kept->mtime = st.st_mtim;
+    errno = 0;
+    while (const dirent* entry = readdir(stream)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") addSpelling(*kept, name);
+    }
+    ok = errno == 0;
+  }
+  closedir(stream);
+  return ok;
+}
+
+// The kept listing of directory `dir`, read again when it may no longer be true;
+// nullptr when the directory cannot be read. `*now` is the directory's status, valid
+// when `*found` (the listing may still fail to be read).
+const DirectoryCache::Listing* DirectoryCache::freshListing(const std::string& dir,
+                                                            struct stat* now,
+                                                            bool* found) {
+  *found = stat(dir.c_str(), now) == 0 && S_ISDIR(now->st_mode);
+  if (!*found) return nullptr;
+  auto kept = listings_.find(idOf(*now));
+  if (kept != listings_.end() && stillTrue(kept->second, *now)) return &kept->second;
+  if (kept != listings_.end()) listings_.erase(kept);
+  Listing fresh;
+  if (!readDirectory(dir, &fresh)) return nullptr;
+  Listing& slot = listings_[fresh.id];
+  slot = std::move(fresh);
+  return &slot;
+}
+
+// Spellings of one name differ only in letter case, and at the first letter where two
+// differ the upper-case one has the smaller byte, so the upper-case spelling, when
+// there is one, is also the first in byte order: the one DOS picks.
+DirectoryCache::Found DirectoryCache::find(const std::string& dir,
+                                           const std::string& upper) {
+  Found found;
+  const Listing* kept = freshListing(dir, &found.directory, &found.directoryFound);
+  if (kept != nullptr) {
+    auto first = kept->firstSpellings.find(upper);
+    if (first != kept->firstSpellings.end()) found.spelling = first->second;
+  }
+  found.exists = found.spelling.has_value();
+  if (!found.spelling && found.directoryFound) {
+    auto removed = removedSpellings_.find(RemovedKey{idOf(found.directory), upper});
+    if (removed != removedSpellings_.end()) found.spelling = removed->second;
+  }
+  return found;
+}
+
+void DirectoryCache::noteChange(const std::string& hostPath, bool created) {
+  std::size_t slash = hostPath.rfind('/');
+  std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = hostPath.substr(nameStart);
+  if (name.empty() || name == "." || name == "..") return;
+  struct stat now;
+  if (stat(directoryPart(hostPath, nameStart).c_str(), &now) != 0) return;
+  RemovedKey key{idOf(now), dosUpper(name)};
+  if (created) {
+    removedSpellings_.erase(key);
+  } else {
+    removedSpellings_[key] = name;
+  }
+  auto kept = listings_.find(idOf(now));
+  if (kept == listings_.end()) return;
+  Listing& dir = kept->second;
+  bool changed = created ? addSpelling(dir, name) : removeSpelling(dir, name);
+  if (!changed) return;
+  dir.mtime = now.st_mtim;
+  if (dir.confirmBy == 0) {
+    dir.confirmBy = clockNanos(CLOCK_MONOTONIC_COARSE) + kConfirmOwnChangesNanos;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,21 @@
+// The finish of a run: the backup of the listing and the merge of the new entries into
+// it, only when entries were added. The merge never ends with the listing missing: when
+// a step cannot be checked as done, the run stops with the listing (or its restored
+// backup) in place and a Status saying why.
+#ifndef KORVANE_SHELL_MERGE_LISTING_H_
+#define KORVANE_SHELL_MERGE_LISTING_H_
+
+#include "platform/base/status.h"
+
+namespace korvane {
+
+struct RunContext;
+
+// Closes the channels, then merges when entries were added, or says nothing needed
+// changing.
+Status finishScan(RunContext& context);
+Status mergeListing(RunContext& context);
+
+}  // namespace korvane
+
+#endif  // KORVANE_SHELL_MERGE_LISTING_H_
