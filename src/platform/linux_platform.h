@@ -7,6 +7,7 @@
 #ifndef KORVANE_PLATFORM_LINUX_PLATFORM_H_
 #define KORVANE_PLATFORM_LINUX_PLATFORM_H_
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,8 @@ class LinuxPlatform {
   StdoutConsole console_;
   StdinKeySource keys_;
   SignalInterrupts interrupts_;
+  std::chrono::milliseconds toolTimeLimit_;
+  Status settings_;
   ExtractorChain extractor_;
   std::unique_ptr<CommandInterpreter> interpreter_;
   Platform platform_;

@@ -1,7 +1,11 @@
 // Platform gathers the services the program takes from its surroundings. The program
-// holds references only; whoever builds a Platform owns the services behind it.
+// holds references only; whoever builds a Platform owns the services behind it. A
+// setting of the surroundings that could not be taken comes along as a failure, which
+// the run reports before it does anything.
 #ifndef KORVANE_PLATFORM_PLATFORM_H_
 #define KORVANE_PLATFORM_PLATFORM_H_
+
+#include "platform/base/status.h"
 
 namespace korvane {
 
@@ -17,6 +21,8 @@ struct Platform {
   FileSystem& files;
   CommandInterpreter& interpreter;
   Interrupts& interrupts;
+  // Ok, or why a setting in the environment could not be taken.
+  Status settings;
 };
 
 }  // namespace korvane

@@ -16,6 +16,7 @@ namespace korvane {
 namespace {
 
 enum class Phase {
+  kSettings,
   kCommandLine,
   kShellDialect,
   kNameIndex,
@@ -46,6 +47,7 @@ struct Transition {
 };
 
 constexpr Transition kTransitions[] = {
+    {Phase::kSettings, Outcome::kDone, Phase::kCommandLine},
     {Phase::kCommandLine, Outcome::kUsage, Phase::kFinalExit},
     {Phase::kCommandLine, Outcome::kRefused, Phase::kFinalExit},
     {Phase::kCommandLine, Outcome::kDone, Phase::kShellDialect},
@@ -132,6 +134,8 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
                 Outcome* outcome) {
   *outcome = Outcome::kDone;
   switch (phase) {
+    case Phase::kSettings:
+      return context.platform.settings;
     case Phase::kCommandLine:
       *outcome = commandLinePhase(context, commandTail);
       return Status::Ok();
@@ -177,7 +181,7 @@ int finalExit(RunContext& context) {
 int runProgram(Platform& platform, std::string_view commandTail) {
   RunContext context(platform);
   printTitle(context.console);
-  Phase phase = Phase::kCommandLine;
+  Phase phase = Phase::kSettings;
   while (phase != Phase::kFinalExit) {
     Outcome outcome = Outcome::kDone;
     Status s = runPhase(phase, context, commandTail, &outcome);

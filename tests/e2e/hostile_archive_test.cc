@@ -153,10 +153,12 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
                                std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
   auto started = std::chrono::steady_clock::now();
+  // The sysop's setting of the limit, short so that the test is quick.
   Result result =
-      run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin")});
+      run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin"),
+           "KORVANE_TOOL_TIME_LIMIT=1"});
   auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(took, std::chrono::seconds(29));
+  EXPECT_GE(took, std::chrono::seconds(1));
   EXPECT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_NE(listing().find("SLOW.ARJ"), std::string::npos) << result.console;
   EXPECT_TRUE(leftOver().empty());

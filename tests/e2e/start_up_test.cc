@@ -122,6 +122,28 @@ TEST(StartUpTest, ListingThatTheRunWouldOverwriteIsRefused) {
   }
 }
 
+TEST(StartUpTest, ABadToolTimeLimitIsAFatalErrorBeforeAnythingIsDone) {
+  for (const char* setting : {"abc", "0", "-5", "1.5", "30s", "1234567890"}) {
+    ScratchDir dir;
+    dir.write("DIR20", "");
+    Result result =
+        runKorvane({.arguments = {"DIR20", "DL20"},
+                    .directory = dir.path(),
+                    .environment = {std::string("KORVANE_TOOL_TIME_LIMIT=") + setting}});
+    EXPECT_EQ(
+        result.console,
+        titleBlock() + std::string(1, kBell) +
+            consoleLines({"", std::string("FATAL ERROR: KORVANE_TOOL_TIME_LIMIT is \"") +
+                                  setting +
+                                  "\": it must be the number of seconds an outside "
+                                  "archiver may run, a whole number from 1 to "
+                                  "999999999"}))
+        << setting;
+    EXPECT_EQ(result.exitStatus, 2) << setting;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"DIR20"}) << setting;
+  }
+}
+
 TEST(StartUpTest, ListingPathIsReadAsTypedInAnyCase) {
   ScratchDir dir;
   dir.write("Lists/Dir20", "FOO.ZIP        123  01-05-96  Foo\r\n");

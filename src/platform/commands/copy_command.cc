@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
@@ -59,26 +60,6 @@ bool openSources(CommandContext& context, const CopyPlan& plan,
   return true;
 }
 
-std::string directoryOf(const std::string& hostPath) {
-  std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
-// A new file beside the destination. Its name is not a DOS name, so DIR never shows
-// one that a crash left behind.
-UniqueFd createTemporary(const std::string& destination, std::string* temporaryPath) {
-  std::string base =
-      directoryOf(destination) + "/.korvane-copy-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporaryPath = base + std::to_string(attempt);
-    int fd =
-        ::open(temporaryPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return UniqueFd(fd);
-  }
-  return UniqueFd();
-}
-
 // Appends one source; a joined source ends at its first Ctrl-Z. `*err` is kReadFailed
 // when a read failed, the write's errno when a write failed.
 bool appendSource(int from, int to, bool joined, int* err) {
@@ -105,52 +86,38 @@ bool appendSource(int from, int to, bool joined, int* err) {
 
 bool isSpaceShortage(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
-// Fills the temporary and puts it on disk; false with `*err` as in appendSource.
-bool fillTemporary(int temporary, std::vector<UniqueFd>& sources, bool joined, int* err) {
+// Fills the new file; false with `*err` as in appendSource.
+bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined, int* err) {
   for (UniqueFd& source : sources) {
-    if (!appendSource(source.get(), temporary, joined, err)) return false;
-  }
-  if (::fsync(temporary) != 0) {
-    *err = errno;
-    return false;
+    if (!appendSource(source.get(), copy, joined, err)) return false;
   }
   return true;
 }
 
-void syncDirectory(const std::string& path) {
-  UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
-// Writes the sources into a temporary beside `destination` and renames it over it.
+// Writes the sources into a new file beside `destination` and renames it over it.
 void replaceDestination(CommandContext& context, const std::string& destination,
                         std::vector<UniqueFd>& sources, bool joined) {
   DosPathResolver& resolver = context.resolver();
-  std::string temporaryPath;
-  UniqueFd temporary = createTemporary(destination, &temporaryPath);
-  if (temporary.get() < 0) {
+  ReplacementFile copy(destination);
+  if (copy.create() != 0) {
     context.writeLine(kFileCreationError);
     return;
   }
-  resolver.noteCreated(temporaryPath);
+  const std::string temporary = copy.newPath();
+  resolver.noteCreated(temporary);
   int err = 0;
-  bool written = fillTemporary(temporary.get(), sources, joined, &err);
-  if (written && ::close(temporary.release()) != 0) {
-    written = false;
-    err = errno;
-  }
-  if (!written || ::rename(temporaryPath.c_str(), destination.c_str()) != 0) {
-    if (written) err = errno;
-    ::unlink(temporaryPath.c_str());
-    resolver.noteRemoved(temporaryPath);
+  bool done = fillCopy(copy.fd(), sources, joined, &err);
+  if (done) done = (err = copy.finishWriting(true)) == 0;
+  if (done) done = (err = copy.putInPlace(true)) == 0;
+  copy.discard();
+  resolver.noteRemoved(temporary);
+  if (!done) {
     context.writeLine(err == kReadFailed     ? kReadFault
                       : isSpaceShortage(err) ? kInsufficientDiskSpace
                                              : kFileCreationError);
     return;
   }
-  resolver.noteRemoved(temporaryPath);
   resolver.noteCreated(destination);
-  syncDirectory(directoryOf(destination));
   context.writeLine("        1 file(s) copied");
 }
 

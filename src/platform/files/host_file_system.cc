@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "platform/base/dos_case.h"
+#include "platform/base/replacement_file.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 
@@ -21,7 +21,6 @@ namespace {
 // The program writes many short lines.
 constexpr std::size_t kSinkBufferSize = 64 * 1024;
 constexpr std::size_t kCopyChunkSize = 64 * 1024;
-constexpr int kTemporaryAttempts = 100;
 
 Status notRegular(std::string_view operation, const std::string& name) {
   return Status::Failure(std::string(operation) + " " + name + ": not a regular file");
@@ -189,32 +188,6 @@ bool walk(const std::string& host, WalkedPath* walked) {
   }
 }
 
-// A new file in the directory of `destination`, under a name no other file has.
-// Created like any other file, so it gets 0666 less the umask.
-Status createTemporary(const std::string& destination, const std::string& name,
-                       std::string* temporary, int* fd) {
-  std::size_t slash = destination.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
-  timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::string stem = dir + ".korvane-" + std::to_string(getpid()) + "-" +
-                     std::to_string(now.tv_nsec) + "-";
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    std::string candidate = stem + std::to_string(attempt);
-    int opened = ::open(candidate.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (opened >= 0) {
-      *temporary = std::move(candidate);
-      *fd = opened;
-      return Status::Ok();
-    }
-    if (errno != EEXIST && errno != EINTR) {
-      return Status::FromErrno("creating a copy beside", name, errno);
-    }
-  }
-  return Status::Failure("creating a copy beside " + name + ": no free temporary name");
-}
-
 Status copyBytes(ByteSource& source, int fd, const std::string& name) {
   std::vector<char> chunk(kCopyChunkSize);
   for (;;) {
@@ -225,17 +198,6 @@ Status copyBytes(ByteSource& source, int fd, const std::string& name) {
     int err = writeAll(fd, chunk.data(), got);
     if (err != 0) return Status::FromErrno("writing the copy to", name, err);
   }
-}
-
-// Makes the rename itself survive a crash. Only the file's data matters for what a
-// reader sees, so a failure here is not reported.
-void syncDirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -324,28 +286,25 @@ Status HostFileSystem::copyFile(const std::string& from, const std::string& to) 
 
 Status HostFileSystem::writeCopy(ByteSource& source, const std::string& destination,
                                  const std::string& name) {
-  std::string temporary;
-  int fd = -1;
-  Status s = createTemporary(destination, name, &temporary, &fd);
-  if (!s.ok()) return s;
+  ReplacementFile copy(destination);
+  int err = copy.create();
+  if (err == EEXIST) {
+    return Status::Failure("creating a copy beside " + name + ": no free temporary name");
+  }
+  if (err != 0) return Status::FromErrno("creating a copy beside", name, err);
+  const std::string temporary = copy.newPath();
   resolver_.noteCreated(temporary);
-  s = copyBytes(source, fd, name);
-  if (s.ok() && fsync(fd) != 0) s = Status::FromErrno("writing the copy to", name, errno);
-  if (::close(fd) != 0 && s.ok()) {
-    s = Status::FromErrno("writing the copy to", name, errno);
+  Status s = copyBytes(source, copy.fd(), name);
+  if (s.ok() && (err = copy.finishWriting(true)) != 0) {
+    s = Status::FromErrno("writing the copy to", name, err);
   }
-  if (s.ok() && rename(temporary.c_str(), destination.c_str()) != 0) {
-    s = Status::FromErrno("replacing", name, errno);
+  if (s.ok() && (err = copy.putInPlace(true)) != 0) {
+    s = Status::FromErrno("replacing", name, err);
   }
-  if (!s.ok()) {
-    unlink(temporary.c_str());
-    resolver_.noteRemoved(temporary);
-    return s;
-  }
+  copy.discard();
   resolver_.noteRemoved(temporary);
-  resolver_.noteCreated(destination);
-  syncDirectoryOf(destination);
-  return Status::Ok();
+  if (s.ok()) resolver_.noteCreated(destination);
+  return s;
 }
 
 }  // namespace korvane

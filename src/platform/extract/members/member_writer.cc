@@ -15,25 +15,11 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
-constexpr int kCreateAttempts = 100;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-// The one place this unit turns errno into a Status.
 Status systemFailure(std::string_view operation, const std::string& path,
                      int err = errno) {
   return Status::FromErrno(operation, path, err);
-}
-
-Status systemFailure(std::string_view operation, const std::string& directory,
-                     const std::string& name) {
-  return systemFailure(operation, directory + "/" + name);
-}
-
-// A name the directory listing of the command layer never shows (it starts with a dot
-// and holds more than one), unique within the process.
-std::string temporaryNameFor(const std::string& name) {
-  static unsigned counter = 0;
-  return "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 }  // namespace
@@ -52,59 +38,66 @@ MemberWriter::MemberWriter(TargetDirectory& target, std::string name)
 
 MemberWriter::~MemberWriter() { discard(); }
 
+std::string MemberWriter::pathOf(const std::string& name) const {
+  return target_.path() + "/" + name;
+}
+
 Status MemberWriter::begin() {
   discard();
   // A name nobody holds is taken at once: O_EXCL refuses whatever stands there, a link
   // included, and then the file is made beside it.
   file_.reset(::openat(target_.fd(), name_.c_str(), kCreateFlags, 0666));
-  if (file_.valid()) {
-    fileName_ = name_;
-    return Status::Ok();
+  if (file_.valid()) return Status::Ok();
+  if (errno != EEXIST) return systemFailure("creating", pathOf(name_));
+  replacement_.emplace(target_.fd(), name_);
+  int err = replacement_->create();
+  if (err != 0) {
+    replacement_.reset();
+    return systemFailure("creating a file beside", pathOf(name_), err);
   }
-  if (errno != EEXIST) return systemFailure("creating", target_.path(), name_);
-  std::string temporaryName;
-  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    temporaryName = temporaryNameFor(name_);
-    file_.reset(::openat(target_.fd(), temporaryName.c_str(), kCreateFlags, 0666));
-    if (file_.valid()) {
-      fileName_ = temporaryName;
-      return Status::Ok();
-    }
-    if (errno != EEXIST) break;
-  }
-  return systemFailure("creating", target_.path(), temporaryName);
+  return Status::Ok();
 }
 
 Status MemberWriter::append(const char* data, std::size_t size) {
-  if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
+  int fd = replacement_ ? replacement_->fd() : file_.get();
+  if (fd < 0) return Status::Failure("writing " + name_ + ": not begun");
   std::size_t kept = std::min(size, kMaxMemberBytes - written_);
   written_ += kept;
-  int err = writeAll(file_.get(), data, kept);
-  if (err != 0) return systemFailure("writing", target_.path() + "/" + fileName_, err);
+  int err = writeAll(fd, data, kept);
+  if (err != 0) {
+    return systemFailure("writing",
+                         pathOf(replacement_ ? replacement_->newPath() : name_), err);
+  }
   return Status::Ok();
 }
 
+// A description is a scratch file the run reads once, right away: it is not synced.
 Status MemberWriter::commit() {
-  if (!file_.valid()) return Status::Failure("writing " + name_ + ": not begun");
-  if (::close(file_.release()) != 0) {
-    Status failed = systemFailure("writing", target_.path(), fileName_);
-    discard();
-    return failed;
+  Status s;
+  if (replacement_) {
+    int err = replacement_->finishWriting(false);
+    if (err != 0) {
+      s = systemFailure("writing", pathOf(replacement_->newPath()), err);
+    } else if ((err = replacement_->putInPlace(false)) != 0) {
+      s = systemFailure("renaming to", pathOf(name_), err);
+    }
+  } else if (!file_.valid()) {
+    return Status::Failure("writing " + name_ + ": not begun");
+  } else if (::close(file_.release()) != 0) {
+    s = systemFailure("writing", pathOf(name_));
+    ::unlinkat(target_.fd(), name_.c_str(), 0);
   }
-  if (fileName_ != name_ &&
-      ::renameat(target_.fd(), fileName_.c_str(), target_.fd(), name_.c_str()) != 0) {
-    Status failed = systemFailure("renaming to", target_.path(), name_);
-    discard();
-    return failed;
-  }
-  fileName_.clear();
-  return Status::Ok();
+  replacement_.reset();
+  written_ = 0;
+  return s;
 }
 
 void MemberWriter::discard() {
-  file_.reset();
-  if (!fileName_.empty()) ::unlinkat(target_.fd(), fileName_.c_str(), 0);
-  fileName_.clear();
+  if (file_.valid()) {
+    file_.reset();
+    ::unlinkat(target_.fd(), name_.c_str(), 0);
+  }
+  replacement_.reset();  // removes its file
   written_ = 0;
 }
 

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "platform/base/replacement_file.h"
 #include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
 
@@ -56,12 +58,14 @@ class MemberWriter {
   void discard();
 
  private:
+  std::string pathOf(const std::string& name) const;
+
   TargetDirectory& target_;
   std::string name_;
-  // The name of the file being written: name_ itself or a temporary one; empty when
-  // none is made.
-  std::string fileName_;
+  // The file under the final name itself, while it is written; or else a new file
+  // beside the one that has the name.
   UniqueFd file_;
+  std::optional<ReplacementFile> replacement_;
   std::size_t written_ = 0;
 };
 

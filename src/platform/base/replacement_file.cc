@@ -1,0 +1,95 @@
+#include "platform/base/replacement_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace korvane {
+namespace {
+
+constexpr int kCreateAttempts = 100;
+constexpr int kCreateFlags =
+    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+// A name of its own, unique within the process: it begins with a dot and holds more
+// than one, so that no DOS listing shows it. A name a file of an earlier process with
+// the same id still holds is passed over by the exclusive create.
+std::string newNameFor() {
+  static std::atomic<unsigned> counter{0};
+  return ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(int directoryFd, std::string name)
+    : directoryFd_(directoryFd), name_(std::move(name)) {}
+
+ReplacementFile::ReplacementFile(const std::string& path) : directoryFd_(-1) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directoryFd_ = AT_FDCWD;
+    name_ = path;
+  } else {
+    directoryPath_ = path.substr(0, slash + 1);
+    name_ = path.substr(slash + 1);
+  }
+}
+
+int ReplacementFile::openDirectory() {
+  if (directoryFd_ != -1) return 0;
+  ownDirectory_.reset(::open(directoryPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!ownDirectory_.valid()) return errno;
+  directoryFd_ = ownDirectory_.get();
+  return 0;
+}
+
+int ReplacementFile::create() {
+  discard();
+  int err = openDirectory();
+  if (err != 0) return err;
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string candidate = newNameFor();
+    file_.reset(::openat(directoryFd_, candidate.c_str(), kCreateFlags, 0666));
+    if (file_.valid()) {
+      newName_ = std::move(candidate);
+      newPath_ = directoryPath_ + newName_;
+      return 0;
+    }
+    if (errno != EEXIST && errno != EINTR) return errno;
+  }
+  return EEXIST;
+}
+
+int ReplacementFile::finishWriting(bool durable) {
+  if (durable && ::fsync(file_.get()) != 0) return errno;
+  if (::close(file_.release()) != 0) return errno;
+  return 0;
+}
+
+int ReplacementFile::putInPlace(bool durable) {
+  if (::renameat(directoryFd_, newName_.c_str(), directoryFd_, name_.c_str()) != 0) {
+    return errno;
+  }
+  newName_.clear();
+  newPath_.clear();
+  if (durable) {
+    // Only the file's data matters for what a reader sees, so a failure here is not
+    // one of the replacement.
+    UniqueFd directory(directoryFd_ == AT_FDCWD
+                           ? ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                           : ::dup(directoryFd_));
+    if (directory.valid()) ::fsync(directory.get());
+  }
+  return 0;
+}
+
+void ReplacementFile::discard() {
+  file_.reset();
+  if (!newName_.empty()) ::unlinkat(directoryFd_, newName_.c_str(), 0);
+  newName_.clear();
+  newPath_.clear();
+}
+
+}  // namespace korvane

@@ -1,0 +1,57 @@
+// ReplacementFile is the one way the platform replaces a file without ever showing it
+// half written: the new content goes into a file of its own beside the old one, under
+// a hidden name no DOS listing shows, and one rename puts it in place. Until then the
+// old file stands as it was, and a replacement that is not put in place removes its
+// file again. The steps return 0 or the errno of the one that failed, for the caller
+// to word.
+#ifndef KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
+#define KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
+
+#include <string>
+
+#include "platform/base/unique_fd.h"
+
+namespace korvane {
+
+class ReplacementFile {
+ public:
+  // Replaces the file `name` (no '/') of the directory open as `directoryFd`, or of
+  // the current directory for AT_FDCWD. The directory must stay open meanwhile.
+  ReplacementFile(int directoryFd, std::string name);
+  // Replaces the file at the host path `path`; its directory is opened by create().
+  explicit ReplacementFile(const std::string& path);
+  ~ReplacementFile() { discard(); }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the new file, mode 0666 less the umask, never through a link.
+  int create();
+  // The new file, open for writing, from create() until finishWriting().
+  int fd() const { return file_.get(); }
+  // The new file as a host path (in the directory named by the path given, or as a
+  // name alone), while it exists.
+  const std::string& newPath() const { return newPath_; }
+
+  // Closes the new file; when `durable`, its data is put on disk first.
+  int finishWriting(bool durable);
+  // Renames the new file over the old one; when `durable`, the directory is put on
+  // disk too, so that the rename survives a crash.
+  int putInPlace(bool durable);
+  // Removes the new file, unless it was put in place.
+  void discard();
+
+ private:
+  int openDirectory();
+
+  int directoryFd_;
+  UniqueFd ownDirectory_;      // the directory of a path, opened by create()
+  std::string directoryPath_;  // "" for a directory given as a descriptor
+  std::string name_;
+  std::string newName_;
+  std::string newPath_;
+  UniqueFd file_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_

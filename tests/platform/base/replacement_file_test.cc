@@ -1,0 +1,65 @@
+#include "platform/base/replacement_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/archive_test_support.h"
+
+namespace korvane {
+namespace {
+
+int writeText(int fd, const std::string& text) {
+  return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
+             ? 0
+             : errno;
+}
+
+TEST(ReplacementFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
+  TempFolder folder;
+  std::string path = folder.file("LIST");
+  writeFile(path, "old");
+  for (bool durable : {false, true}) {
+    ReplacementFile replacement(path);
+    ASSERT_EQ(0, replacement.create());
+    EXPECT_EQ(0, writeText(replacement.fd(), durable ? "durable" : "new"));
+    EXPECT_EQ(0, replacement.finishWriting(durable));
+    EXPECT_EQ(durable ? "new" : "old", readFile(path));
+    EXPECT_EQ(std::filesystem::path(replacement.newPath()).filename().string() + " LIST",
+              contentsOf(folder.path()));
+    EXPECT_EQ(0, replacement.putInPlace(durable));
+    EXPECT_EQ(durable ? "durable" : "new", readFile(path));
+    EXPECT_EQ("LIST", contentsOf(folder.path()));
+  }
+}
+
+TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
+  TempFolder folder;
+  writeFile(folder.file("LIST"), "old");
+  {
+    ReplacementFile replacement(folder.file("LIST"));
+    ASSERT_EQ(0, replacement.create());
+    EXPECT_EQ(0, writeText(replacement.fd(), "lost"));
+  }
+  // A directory where the file belongs cannot be replaced by a file.
+  folder.folder("SUB");
+  int dir = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  {
+    ReplacementFile replacement(dir, "SUB");
+    ASSERT_EQ(0, replacement.create());
+    EXPECT_EQ(0, replacement.finishWriting(false));
+    EXPECT_NE(0, replacement.putInPlace(false));
+  }
+  ::close(dir);
+  EXPECT_EQ("old", readFile(folder.file("LIST")));
+  EXPECT_EQ("LIST SUB/", contentsOf(folder.path()));
+  EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST")).create());
+}
+
+}  // namespace
+}  // namespace korvane
