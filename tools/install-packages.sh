@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # building and testing
-  build-essential cmake pkg-config libgtest-dev libarchive-dev python3
+  build-essential cmake pkg-config libgtest-dev libarchive-dev python3 clang-format
   # the archivers KORVANE runs for the formats libarchive does not read
   unzip arj lhasa arc nomarch unar 7zip
   # only for making archives in the tests
