@@ -13,18 +13,44 @@ namespace korvane {
 
 namespace {
 
+// The end of central directory record: the last record of the file, unless the
+// archive comment follows it.
+constexpr std::uint32_t kEndRecordSignature = 0x06054b50;  // "PK\5\6"
 constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kEndDirectorySizeAt = 12;
+constexpr std::size_t kEndDirectoryOffsetAt = 16;
 constexpr std::size_t kMaxCommentSize = 65535;
+
+// A central directory header; the name, extra field and comment follow it.
+constexpr std::uint32_t kCentralSignature = 0x02014b50;  // "PK\1\2"
 constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kCentralFlagsAt = 8;
+constexpr std::size_t kCentralMethodAt = 10;
+constexpr std::size_t kCentralCrcAt = 16;
+constexpr std::size_t kCentralCompressedSizeAt = 20;
+constexpr std::size_t kCentralSizeAt = 24;
+constexpr std::size_t kCentralNameLengthAt = 28;
+constexpr std::size_t kCentralExtraLengthAt = 30;
+constexpr std::size_t kCentralCommentLengthAt = 32;
+constexpr std::size_t kCentralLocalOffsetAt = 42;
+
+// A local header; the name and extra field follow it, then the member's data.
+constexpr std::uint32_t kLocalSignature = 0x04034b50;  // "PK\3\4"
 constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kLocalNameLengthAt = 26;
+constexpr std::size_t kLocalExtraLengthAt = 28;
+
+constexpr std::uint32_t kEncryptedFlag = 0x0001;
+// Far more than any archive of descriptions needs; a larger size is taken for damage
+// rather than read into memory.
 constexpr std::uint32_t kMaxCentralDirectory = 16 << 20;
 constexpr int kFirstReduceMethod = 2;  // factor 1; methods 3 to 5 are factors 2 to 4
 constexpr int kLastReduceMethod = 5;
-constexpr unsigned kEscape = 144;      // DLE: starts a copy from the window
-constexpr std::size_t kWindow = 8192;  // more than the farthest copy, 4096 bytes back
+constexpr unsigned kEscape = 144;       // DLE: starts a copy from the window
+constexpr unsigned kMinCopyLength = 3;  // a copy's length is stored less this
+constexpr std::size_t kWindow = 8192;   // more than the farthest copy, 4096 bytes back
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The one place this reader turns a bad layout into a Status.
 Status zipFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
 }
@@ -46,15 +72,16 @@ Status readCentralDirectory(const ArchiveFile& archive, std::vector<unsigned cha
   Status s =
       readArchiveAt(archive, archive.size - static_cast<off_t>(tail), end.data(), tail);
   if (!s.ok()) return s;
+  // Searched from the back, where the record lies when no comment follows it.
   for (std::size_t at = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0;
        at-- > 0;) {
     const unsigned char* p = end.data() + at;
-    if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6) continue;
-    std::uint32_t size = little32(p + 12);
+    if (little32(p) != kEndRecordSignature) continue;
+    std::uint32_t size = little32(p + kEndDirectorySizeAt);
     if (size > kMaxCentralDirectory)
       return zipFailure(archive, "central directory too big");
     out->resize(size);
-    return readArchiveAt(archive, little32(p + 16), out->data(), size);
+    return readArchiveAt(archive, little32(p + kEndDirectoryOffsetAt), out->data(), size);
   }
   return zipFailure(archive, "no end of central directory");
 }
@@ -66,30 +93,34 @@ Status findMember(const ArchiveFile& archive, const std::string& name, ZipMember
   Status s = readCentralDirectory(archive, &directory);
   for (std::size_t at = 0; s.ok() && at + kCentralHeaderSize <= directory.size();) {
     const unsigned char* p = directory.data() + at;
-    if (little32(p) != 0x02014b50) return zipFailure(archive, "bad central header");
-    std::size_t nameLength = little16(p + 28);
-    std::size_t next =
-        at + kCentralHeaderSize + nameLength + little16(p + 30) + little16(p + 32);
+    if (little32(p) != kCentralSignature)
+      return zipFailure(archive, "bad central header");
+    std::size_t nameLength = little16(p + kCentralNameLengthAt);
+    std::size_t next = at + kCentralHeaderSize + nameLength +
+                       little16(p + kCentralExtraLengthAt) +
+                       little16(p + kCentralCommentLengthAt);
     if (next > directory.size()) return zipFailure(archive, "central header cut short");
     if (std::string_view(reinterpret_cast<const char*>(p + kCentralHeaderSize),
                          nameLength) != name) {
       at = next;
       continue;
     }
-    *member = {static_cast<int>(little16(p + 10)),
-               little16(p + 8),
-               little32(p + 16),
-               little32(p + 20),
-               little32(p + 24),
+    *member = {static_cast<int>(little16(p + kCentralMethodAt)),
+               little16(p + kCentralFlagsAt),
+               little32(p + kCentralCrcAt),
+               little32(p + kCentralCompressedSizeAt),
+               little32(p + kCentralSizeAt),
                0};
     unsigned char local[kLocalHeaderSize];
-    off_t localOffset = little32(p + 42);
+    off_t localOffset = little32(p + kCentralLocalOffsetAt);
     s = readArchiveAt(archive, localOffset, local, sizeof local);
     if (!s.ok()) return s;
-    if (little32(local) != 0x04034b50) return zipFailure(archive, "bad local header");
+    if (little32(local) != kLocalSignature)
+      return zipFailure(archive, "bad local header");
     member->dataOffset =
-        localOffset + static_cast<off_t>(kLocalHeaderSize + little16(local + 26) +
-                                         little16(local + 28));
+        localOffset +
+        static_cast<off_t>(kLocalHeaderSize + little16(local + kLocalNameLengthAt) +
+                           little16(local + kLocalExtraLengthAt));
     if (member->dataOffset > archive.size ||
         archive.size - member->dataOffset < static_cast<off_t>(member->compressedSize)) {
       return zipFailure(archive, "member runs past the end of the file");
@@ -140,10 +171,15 @@ class BitReader {
   int bitCount_ = 0;
 };
 
+// A follower set holds the bytes that may follow one byte; its length takes 6 bits, but
+// no set is longer than 32.
+constexpr int kFollowerCountBits = 6;
+constexpr unsigned kMaxFollowers = 32;
+
 // The bits an index into a follower set of each length takes.
-constexpr unsigned char kIndexBits[33] = {0, 1, 1, 2, 2, 3, 3, 3, 3, 4, 4,
-                                          4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5,
-                                          5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+constexpr unsigned char kIndexBits[kMaxFollowers + 1] = {0, 1, 1, 2, 2, 3, 3, 3, 3, 4, 4,
+                                                         4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5,
+                                                         5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
 
 // Decodes one Reduced member into `writer`: first the follower sets, then bytes that
 // are either literal or an index into the set of the byte before, and a DLE sequence
@@ -160,6 +196,14 @@ class Unreducer {
   Status run(const ArchiveFile& archive);
 
  private:
+  // What the decoder waits for in the next byte of the follower-coded stream.
+  enum class State {
+    kLiteralOrDle,  // a literal, or the DLE that starts a copy
+    kByteAfterDle,  // 0 for a literal DLE, else the length and the distance's top bits
+    kExtraLength,   // a byte added to a length whose bits were all set
+    kDistance,      // the distance's low byte, on which the copy is made
+  };
+
   bool readFollowerSets();
   bool nextByte(unsigned* byte);
   void put(unsigned char byte);
@@ -169,7 +213,7 @@ class Unreducer {
   const ZipMember& member_;
   MemberWriter& writer_;
   int factor_;
-  std::array<std::array<unsigned char, 32>, 256> sets_{};
+  std::array<std::array<unsigned char, kMaxFollowers>, 256> sets_{};
   std::array<unsigned char, 256> lengths_{};
   unsigned last_ = 0;
   std::vector<unsigned char> window_;
@@ -181,7 +225,7 @@ class Unreducer {
 bool Unreducer::readFollowerSets() {
   for (int j = 255; j >= 0; --j) {
     unsigned length = 0;
-    if (!in_.read(6, &length) || length > 32) return false;
+    if (!in_.read(kFollowerCountBits, &length) || length > kMaxFollowers) return false;
     lengths_[j] = static_cast<unsigned char>(length);
     for (unsigned i = 0; i < length; ++i) {
       unsigned follower = 0;
@@ -226,31 +270,33 @@ Status Unreducer::flush() {
 Status Unreducer::run(const ArchiveFile& archive) {
   const unsigned lengthMask = 0xffu >> factor_;
   if (!readFollowerSets()) return zipFailure(archive, "bad Reduce follower sets");
-  unsigned state = 0;
+  State state = State::kLiteralOrDle;
   unsigned length = 0;
   unsigned high = 0;
   while (produced_ < member_.size && !writer_.full()) {
     unsigned c = 0;
     if (!nextByte(&c)) return zipFailure(archive, "Reduced data ends early");
-    if (state == 0) {
+    if (state == State::kLiteralOrDle) {
       if (c == kEscape)
-        state = 1;
+        state = State::kByteAfterDle;
       else
         put(static_cast<unsigned char>(c));
-    } else if (state == 1) {
+    } else if (state == State::kByteAfterDle) {
       if (c == 0) put(kEscape);
       high = c;
       length = c & lengthMask;
-      state = c == 0 ? 0 : length == lengthMask ? 2 : 3;
-    } else if (state == 2) {
+      state = c == 0                 ? State::kLiteralOrDle
+              : length == lengthMask ? State::kExtraLength
+                                     : State::kDistance;
+    } else if (state == State::kExtraLength) {
       length += c;
-      state = 3;
+      state = State::kDistance;
     } else {
       std::uint32_t distance = ((high >> (8 - factor_)) << 8) + c + 1;
-      for (unsigned i = 0; i < length + 3; ++i) {
+      for (unsigned i = 0; i < length + kMinCopyLength; ++i) {
         put(produced_ >= distance ? window_[(produced_ - distance) % kWindow] : 0);
       }
-      state = 0;
+      state = State::kLiteralOrDle;
     }
     if (pending_.size() >= kChunk) {
       Status s = flush();
@@ -277,7 +323,7 @@ Status ZipReduceReader::extract(const ArchiveFile& archive,
     bool found = false;
     Status s = findMember(archive, request.storedName, &member, &found);
     if (!s.ok() || !found || member.method < kFirstReduceMethod ||
-        member.method > kLastReduceMethod || (member.flags & 1) != 0) {
+        member.method > kLastReduceMethod || (member.flags & kEncryptedFlag) != 0) {
       if (!s.ok() && failure.ok()) failure = s;
       continue;  // not Reduced, or encrypted: for the tools that follow
     }
