@@ -1,6 +1,7 @@
 #include "platform/extract/formats/arj_header_reader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/extract/formats/archive_bytes.h"
@@ -9,12 +10,21 @@ namespace korvane {
 
 namespace {
 
+// Every header starts with these two bytes and the size of the basic header after them;
+// a size of 0 marks the end of the archive.
 constexpr unsigned char kHeaderId[] = {0x60, 0xEA};
+constexpr std::size_t kHeaderSizeAt = 2;
+constexpr std::size_t kHeaderStartSize = 4;
+// A basic header and each extended header after it are followed by their CRC-32.
+constexpr std::size_t kCrcSize = 4;
+// Each extended header is preceded by its size; a size of 0 ends them.
+constexpr std::size_t kExtendedSizeFieldSize = 2;
 // arj writes no basic header larger than this; a larger size is damage.
 constexpr std::size_t kMaxBasicHeader = 2600;
 // The fixed part of a basic header, up to the chapter bytes; the first byte tells
 // how long it really is (later versions add fields).
 constexpr std::size_t kMinFixedHeader = 30;
+// Bounds the walk: damage could chain extended headers without end.
 constexpr std::size_t kMaxExtendedHeaders = 64;
 
 // Flags (byte 4) and file types (byte 6) of a basic header.
@@ -25,6 +35,8 @@ constexpr unsigned kBinary = 0;
 constexpr unsigned kText = 1;
 constexpr unsigned kMainHeader = 2;
 
+// Where the fields of a basic header lie.
+constexpr std::size_t kFixedSizeAt = 0;
 constexpr std::size_t kFlagsAt = 4;
 constexpr std::size_t kFileTypeAt = 6;
 constexpr std::size_t kPackedSizeAt = 12;
@@ -45,7 +57,7 @@ Status readAt(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* byt
 
 // `size` bytes at `at` followed by their CRC-32.
 Status readChecked(const ArchiveFile& archive, off_t at, std::size_t size, Bytes* bytes) {
-  Status s = readAt(archive, at, size + 4, bytes);
+  Status s = readAt(archive, at, size + kCrcSize, bytes);
   if (!s.ok()) return s;
   std::uint32_t stored = little32(bytes->data() + size);
   bytes->resize(size);
@@ -57,13 +69,13 @@ Status readChecked(const ArchiveFile& archive, off_t at, std::size_t size, Bytes
 // header that ends the archive comes back empty.
 Status readHeader(const ArchiveFile& archive, off_t* at, Bytes* header) {
   Bytes start;
-  Status s = readAt(archive, *at, 4, &start);
+  Status s = readAt(archive, *at, kHeaderStartSize, &start);
   if (!s.ok()) return s;
-  if (start[0] != kHeaderId[0] || start[1] != kHeaderId[1]) {
+  if (!std::equal(std::begin(kHeaderId), std::end(kHeaderId), start.begin())) {
     return damaged(archive, "no ARJ header where one belongs");
   }
-  std::size_t size = little16(start.data() + 2);
-  *at += 4;
+  std::size_t size = little16(start.data() + kHeaderSizeAt);
+  *at += static_cast<off_t>(kHeaderStartSize);
   header->clear();
   if (size == 0) return Status::Ok();
   if (size < kMinFixedHeader || size > kMaxBasicHeader) {
@@ -71,24 +83,24 @@ Status readHeader(const ArchiveFile& archive, off_t* at, Bytes* header) {
   }
   s = readChecked(archive, *at, size, header);
   if (!s.ok()) return s;
-  *at += static_cast<off_t>(size + 4);
+  *at += static_cast<off_t>(size + kCrcSize);
   for (std::size_t count = 0;; ++count) {
     Bytes extended;
-    s = readAt(archive, *at, 2, &extended);
+    s = readAt(archive, *at, kExtendedSizeFieldSize, &extended);
     if (!s.ok()) return s;
     std::size_t extendedSize = little16(extended.data());
-    *at += 2;
+    *at += static_cast<off_t>(kExtendedSizeFieldSize);
     if (extendedSize == 0) return Status::Ok();
     if (count == kMaxExtendedHeaders) return damaged(archive, "endless extended headers");
     s = readChecked(archive, *at, extendedSize, &extended);
     if (!s.ok()) return s;
-    *at += static_cast<off_t>(extendedSize + 4);
+    *at += static_cast<off_t>(extendedSize + kCrcSize);
   }
 }
 
 // The first byte gives the length of the fixed part, which the name follows.
 Status fixedPart(const ArchiveFile& archive, const Bytes& header, std::size_t* length) {
-  *length = header[0];
+  *length = header[kFixedSizeAt];
   if (*length < kMinFixedHeader || *length > header.size()) {
     return damaged(archive, "a header's fields overrun it");
   }
