@@ -12,8 +12,17 @@ namespace korvane {
 
 namespace {
 
+// A member header; the name follows it, then the data.
 constexpr std::size_t kHeaderSize = 22;
 constexpr unsigned char kHeaderMark = 0x1a;
+constexpr std::size_t kMethodAt = 1;
+constexpr std::size_t kMethodSize = 2;
+constexpr std::size_t kStoredSizeAt = 4;
+constexpr std::size_t kOriginalSizeAt = 8;
+constexpr std::size_t kChecksumAt = 16;
+constexpr std::size_t kAttributeAt = 20;
+constexpr std::size_t kNameLengthAt = 21;
+
 constexpr unsigned char kDirectoryOrLabel = 0x18;  // DOS attribute bits
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -27,7 +36,6 @@ struct HypMember {
   off_t dataOffset = 0;
 };
 
-// The one place this reader turns a bad layout into a Status.
 Status readFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
 }
@@ -41,12 +49,12 @@ Status readMember(const ArchiveFile& archive, off_t offset, HypMember* member) {
   Status s = readArchiveAt(archive, offset, header, sizeof header);
   if (!s.ok()) return s;
   if (header[0] != kHeaderMark) return readFailure(archive, "no member header");
-  member->method.assign(reinterpret_cast<const char*>(header + 1), 2);
-  member->storedSize = little32(header + 4);
-  member->originalSize = little32(header + 8);
-  member->checksum = little32(header + 16);
-  member->attribute = header[20];
-  std::size_t nameLength = header[21];
+  member->method.assign(reinterpret_cast<const char*>(header + kMethodAt), kMethodSize);
+  member->storedSize = little32(header + kStoredSizeAt);
+  member->originalSize = little32(header + kOriginalSizeAt);
+  member->checksum = little32(header + kChecksumAt);
+  member->attribute = header[kAttributeAt];
+  std::size_t nameLength = header[kNameLengthAt];
   off_t nameOffset = offset + static_cast<off_t>(kHeaderSize);
   member->dataOffset = nameOffset + static_cast<off_t>(nameLength);
   if (member->dataOffset > archive.size ||
