@@ -21,7 +21,8 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 
 using ArchiveHandle = std::unique_ptr<struct archive, int (*)(struct archive*)>;
 
-// The one place this backend turns libarchive's codes (and errno) into a Status.
+// `err` is the errno of a failure outside libarchive; without one, the reason is
+// libarchive's own message for `a`.
 Status libarchiveFailure(struct archive* a, std::string_view operation,
                          const std::string& path, int err = 0) {
   if (err != 0) return Status::FromErrno(operation, path, err);

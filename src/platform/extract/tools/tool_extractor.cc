@@ -26,11 +26,6 @@ constexpr std::size_t kMaxMemberDepth = 16;
 constexpr std::size_t kMaxSearchedDirectories = 64;
 constexpr std::string_view kArchiveLink = "ARCHIVE";
 
-// The one place this backend turns errno into a Status.
-Status systemFailure(std::string_view operation, std::string_view path, int err = errno) {
-  return Status::FromErrno(operation, path, err);
-}
-
 std::string lowerCase(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) {
@@ -91,7 +86,7 @@ Status readMemberList(int fd, const std::string& path, std::string* text) {
     ssize_t n = ::pread(fd, text->data() + had, room, static_cast<off_t>(had));
     text->resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return systemFailure("reading", path);
+    if (n < 0) return Status::FromErrno("reading", path, errno);
     if (n == 0) return Status::Ok();
   }
 }
@@ -101,8 +96,8 @@ struct Pick {
   std::string argument;  // how the tool is told of the member
 };
 
-// One call of the backend: the private directory with the link to the archive, the
-// member list and the tool's working directory, removed at the end.
+// One extract() of a ToolExtractor: the private directory with the link to the
+// archive, the member list and the tool's working directory, removed at the end.
 class ToolSession {
  public:
   ToolSession(const ToolForm& form, const ToolLocator& locate,
@@ -144,18 +139,18 @@ Status ToolSession::prepare() {
   const std::string& root = scratch_.path();
   if (::mkdirat(scratch_.fd(), "in", S_IRWXU) != 0 ||
       ::mkdirat(scratch_.fd(), "out", S_IRWXU) != 0) {
-    return systemFailure("creating", root);
+    return Status::FromErrno("creating", root, errno);
   }
   std::string linkName = archiveLinkName(archive_.path);
   link_ = "../in/" + linkName;  // as the tool, working in "out", names it
   // The link is read from the private directory: it must name the archive absolutely.
   std::string archivePath = absoluteHostPath(archive_.path);
   if (::symlink(archivePath.c_str(), (root + "/in/" + linkName).c_str()) != 0) {
-    return systemFailure("linking", root + "/in");
+    return Status::FromErrno("linking", root + "/in", errno);
   }
   out_.reset(
       ::openat(scratch_.fd(), "out", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!out_.valid()) return systemFailure("opening", root + "/out");
+  if (!out_.valid()) return Status::FromErrno("opening", root + "/out", errno);
   return Status::Ok();
 }
 
@@ -193,7 +188,8 @@ Status ToolSession::list(std::vector<ListedMember>* members) {
   members->clear();  // a reader that gave up may have read part of the list
   UniqueFd memberList(::openat(scratch_.fd(), "members",
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!memberList.valid()) return systemFailure("creating", scratch_.path() + "/members");
+  if (!memberList.valid())
+    return Status::FromErrno("creating", scratch_.path() + "/members", errno);
   std::string_view program =
       form_.listProgram.empty() ? form_.program : form_.listProgram;
   Status s = run(program, form_.listArguments, {}, memberList.get());

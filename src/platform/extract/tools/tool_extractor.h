@@ -21,7 +21,7 @@ namespace korvane {
 
 class ToolExtractor : public MemberExtractor {
  public:
-  // `form` and `locate` must outlive the backend.
+  // `form` and `locate` must outlive the extractor.
   ToolExtractor(const ToolForm& form, const ToolLocator& locate,
                 std::chrono::milliseconds timeLimit);
 

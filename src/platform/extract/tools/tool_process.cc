@@ -25,11 +25,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kLongestPollStep{16};
 
-// The one place this unit turns errno into a Status.
-Status systemFailure(std::string_view operation, std::string_view what, int err = errno) {
-  return Status::FromErrno(operation, what, err);
-}
-
 std::string temporaryRoot() {
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && tmpdir[0] == '/') return tmpdir;
@@ -181,10 +176,11 @@ PrivateDirectory::~PrivateDirectory() { remove(); }
 Status PrivateDirectory::create() {
   remove();
   std::string pattern = temporaryRoot() + "/korvane-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return systemFailure("creating", pattern);
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return Status::FromErrno("creating", pattern, errno);
   fd_.reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd_.valid()) {
-    Status failed = systemFailure("opening", pattern);
+    Status failed = Status::FromErrno("opening", pattern, errno);
     ::rmdir(pattern.c_str());
     return failed;
   }
@@ -234,12 +230,12 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   std::vector<char*> argv = pointersTo(argvStrings);
   std::vector<char*> envp = pointersTo(envStrings);
   UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!devNull.valid()) return systemFailure("opening", "/dev/null");
+  if (!devNull.valid()) return Status::FromErrno("opening", "/dev/null", errno);
   SpawnPlan plan;
   int err = plan.prepare(invocation, devNull.get());
   pid_t pid = 0;
   if (err == 0) err = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
-  if (err != 0) return systemFailure("starting", invocation.program, err);
+  if (err != 0) return Status::FromErrno("starting", invocation.program, err);
   struct rlimit cpu = cpuLimit(timeLimit);
   ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   bool ended = awaitExit(pid, timeLimit);
