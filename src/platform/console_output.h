@@ -1,5 +1,6 @@
 // ConsoleOutput is where the operator's console text goes: CP437 bytes, written in
-// order. It knows nothing of columns; the fit rule is kept by the caller.
+// order. It knows nothing of columns; the fit rule is kept by the caller. Nothing comes
+// back from a write: text that cannot be written is lost, never reported.
 #ifndef KORVANE_PLATFORM_CONSOLE_OUTPUT_H_
 #define KORVANE_PLATFORM_CONSOLE_OUTPUT_H_
 

@@ -1,5 +1,5 @@
 // KeySource is the keyboard as the program sees it: a poll that never waits and takes
-// at most one key per call.
+// at most one key per call. A keyboard that fails or has ended has no key waiting.
 #ifndef KORVANE_PLATFORM_KEY_SOURCE_H_
 #define KORVANE_PLATFORM_KEY_SOURCE_H_
 

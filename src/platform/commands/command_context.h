@@ -23,9 +23,8 @@ inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
 inline constexpr std::string_view kFileCreationError = "File creation error";
 inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk space";
 
-// What one command works with: the resolver, and its output, which is the redirection
-// target or standard output. The output is opened on the first write at the latest, so
-// a command that writes nothing and is not opened leaves no file behind.
+// The output is opened on the first write at the latest, so a command that writes
+// nothing and is not opened leaves no file behind.
 class CommandContext {
  public:
   // `redirection` is the DOS path written after ">", "NUL" included.

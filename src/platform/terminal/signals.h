@@ -4,7 +4,11 @@
 // release. A stop gives the terminal back to the shell, a continue takes it again,
 // and a crash signal puts the terminal back and then takes its usual course.
 // Scratch paths live in static storage the handlers can walk; there is one set per
-// process, however many SignalInterrupts exist.
+// process, however many SignalInterrupts exist. The handlers make only async-signal-safe
+// calls. SignalInterrupts and installSignalHandlers are for the main thread:
+// holdInterrupts blocks signals for the calling thread only, which holds them for the
+// process because the key source's clock thread blocks every signal. Nothing here
+// reports a failure.
 #ifndef KORVANE_PLATFORM_TERMINAL_SIGNALS_H_
 #define KORVANE_PLATFORM_TERMINAL_SIGNALS_H_
 

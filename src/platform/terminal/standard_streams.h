@@ -1,6 +1,7 @@
 // The standard streams as the program finds them at start. A descriptor 0, 1 or 2 that
 // is closed would be taken by the next file the program opens, which would then
-// receive the console text or be read for keys.
+// receive the console text or be read for keys. One that /dev/null cannot be opened
+// on stays closed; nothing is reported.
 #ifndef KORVANE_PLATFORM_TERMINAL_STANDARD_STREAMS_H_
 #define KORVANE_PLATFORM_TERMINAL_STANDARD_STREAMS_H_
 

@@ -2,7 +2,10 @@
 // descriptor) without ever waiting. On a terminal an escape sequence (a cursor or
 // function key, Alt with a key) is one extended key; from a pipe or a file every byte
 // is a key, and after the end of the input no key is ever waiting again. A descriptor
-// that is closed or fails gives no keys; nothing is reported.
+// that is closed or fails gives no keys; nothing is reported. Polls are for the main
+// thread. Unless a clock is injected, the first poll that finds nothing starts a thread
+// of its own that keeps a copy of the monotonic clock fresh; it blocks every signal
+// and runs until the process ends.
 #ifndef KORVANE_PLATFORM_TERMINAL_STDIN_KEY_SOURCE_H_
 #define KORVANE_PLATFORM_TERMINAL_STDIN_KEY_SOURCE_H_
 

@@ -1,8 +1,10 @@
 // Key mode is how the program holds a terminal on standard input for the whole run:
 // non-canonical, without echo, a read that never waits (VMIN 0, VTIME 0), and the
 // signal keys still on. The mode found at entry lives in static storage, so that a
-// signal handler can put it back. Nothing here fails: a descriptor that is not a
-// terminal is left alone, and a terminal that refuses a mode keeps the one it has.
+// signal handler can put it back. enterKeyMode is for the main thread; the functions
+// that put the mode back or take it again are async-signal-safe, for the handlers.
+// Nothing here fails: a descriptor that is not a terminal is left alone, and a
+// terminal that refuses a mode keeps the one it has.
 #ifndef KORVANE_PLATFORM_TERMINAL_TERMINAL_MODE_H_
 #define KORVANE_PLATFORM_TERMINAL_TERMINAL_MODE_H_
 

@@ -1,7 +1,9 @@
 // HypReader takes members out of a HYP archive inside the process. It walks the
 // members (a 22-byte header, the name, the data), every length checked against the
 // file size, and writes only members stored without compression ("ST") whose checksum
-// matches; compressed ("HP") members have no decoder here and stay unwritten.
+// matches; compressed ("HP") members have no decoder here and stay unwritten. A header
+// that does not fit the file ends the walk and is the failure returned; a member chosen
+// at the top of the archive before it is still written.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_HYP_READER_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_HYP_READER_H_
 

@@ -2,7 +2,8 @@
 // one pass over the member headers in archive order, the data of unwanted members
 // skipped, stopping as soon as every wanted member is decided. A member whose method
 // libarchive lacks (Shrink, Reduce, Implode, old LHA methods) stays open for the next
-// extractor, with its stored name; an encrypted one is settled unwritten.
+// extractor, with its stored name; an encrypted one is settled unwritten. A failure
+// carries libarchive's reason, or the system's.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
 

@@ -1,7 +1,8 @@
 // What every extractor of an archive chain shares: the request for one wanted member
 // and how far it got, the rule that picks the archive member serving a wanted name, and
-// the interface each extractor implements. An extractor never fails as a whole: what it
-// could not do stays open in the requests for the next one, and its Status says why.
+// MemberExtractor, the interface each extractor implements. An extractor never fails as
+// a whole: what it could not do stays open in the requests for the next one, and its
+// Status says why.
 #ifndef KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
 

@@ -57,8 +57,9 @@ inline constexpr long long kToolFileSizeLimit = 64LL << 20;
 // HOME, TMPDIR and LC_ALL=C, so that no option variable (UNZIP, ARJ_SW) reaches it.
 // The tool starts with no descriptor beyond 0-2, every signal unblocked and at its
 // default action, and its CPU time capped at twice `timeLimit`, so that one left
-// behind by a caller that died still ends. For a single-threaded caller: the file
-// size cap passes to the tool through this process's own limit during the start.
+// behind by a caller that died still ends. For the main thread, while no other thread
+// writes a file: the file size cap passes to the tool through this process's own limit
+// during the start (the key source's clock thread writes none).
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
                int* exitStatus);
 
