@@ -132,6 +132,7 @@ std::string formatDirLine(const ShownEntry& entry) {
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   std::string sizeField = entry.isDirectory ? "<DIR>" : std::to_string(entry.size);
   char line[96];
+  // One field of 12 for both: "<DIR>" starts it in column 14, a size ends it in 25.
   std::snprintf(line, sizeof line, "%-8s %-3s %*s  %02d-%02d-%02d  %2d:%02d%c",
                 stem.c_str(), extension.c_str(), entry.isDirectory ? -12 : 12,
                 sizeField.c_str(), local.tm_mon + 1, local.tm_mday, local.tm_year % 100,

@@ -16,7 +16,6 @@ char32_t cp437ToUnicode(unsigned char byte);
 // The UTF-8 form of CP437 byte `byte`: one byte for 0-127, two or three above.
 std::string_view cp437ToUtf8(unsigned char byte);
 
-// Appends the CP437 `text` to `out` as UTF-8.
 void appendCp437AsUtf8(std::string_view text, std::string* out);
 
 }  // namespace korvane

@@ -131,6 +131,7 @@ bool Pass::decode(const std::vector<Pending*>& targets) {
     if (n < 0) {
       for (Pending* p : active) p->decoded = Decoded::kUndecoded;
       if (failure_.ok()) failure_ = libarchiveFailure(a_, "decoding", archive_.path);
+      // Only a fatal error leaves no next header to read.
       return n != ARCHIVE_FATAL;
     }
     std::erase_if(active, [&](Pending* p) {

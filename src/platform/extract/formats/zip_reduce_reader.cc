@@ -252,6 +252,7 @@ bool Unreducer::nextByte(unsigned* byte) {
 }
 
 void Unreducer::put(unsigned char byte) {
+  // A copy may reach past the member's end; what lies beyond is dropped.
   if (produced_ == member_.size) return;
   window_[produced_ % kWindow] = byte;
   pending_ += static_cast<char>(byte);

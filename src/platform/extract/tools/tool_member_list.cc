@@ -70,6 +70,7 @@ bool attributesShowNonRegular(std::string_view attributes) {
 bool leadingNumber(std::string_view text, std::size_t* number, std::size_t* length) {
   std::size_t n = 0;
   std::size_t i = 0;
+  // Nine digits at most, which cannot overflow; a line with more is passed over.
   for (; i < text.size() && isDigit(text[i]) && i < 9; ++i) n = n * 10 + (text[i] - '0');
   *number = n;
   *length = i;
