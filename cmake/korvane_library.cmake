@@ -66,6 +66,8 @@ function(korvane_executable name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES;USES")
   add_executable(${name} ${arg_FILES})
   target_link_libraries(${name} PRIVATE ${arg_USES})
+  # At the top of the build tree, where the scripts and the sysop look for it.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
   korvane_record(${name} "${arg_USES}" "${arg_FILES}")
 endfunction()
 
