@@ -5,6 +5,9 @@
                           N = 1000, 5000, 20000); prints Markdown tables
   bench/run.sh --smoke    N = 50, one run each, checks the outputs (a few seconds)
 
+It also measures korvane's peak memory with a large listing (--listing-names lines,
+2,000,000 by default) over an empty file area: the index of the names it carries.
+
 Three programs do the same job on the same file area, one after the other, in the same
 current directory (which holds --clutter unrelated files):
 
@@ -357,7 +360,38 @@ def scale_table(scale, clutter):
     return out
 
 
-def targets(rows, scale, n):
+def measure_large_listing(a, bench):
+    """korvane over a listing of a.listing_names names and an area with no archive."""
+    top = os.path.join(a.work, 'names-%d' % a.listing_names)
+    listing = os.path.join(top, 'DIR99')
+    if not os.path.exists(listing):
+        os.makedirs(os.path.join(top, 'files'), exist_ok=True)
+        with open(listing + '.part', 'wb') as f:
+            for i in range(a.listing_names):
+                f.write(b'F%07d.ZIP\r\n' % i)
+        os.replace(listing + '.part', listing)
+    run_dir = os.path.join(top, 'run')
+    os.makedirs(run_dir, exist_ok=True)
+    console = os.path.join(top, 'console.txt')
+    # Relative paths keep the command lines short wherever the work directory is.
+    m = measure([a.korvane, '../DIR99', '../files'], run_dir, bench.env, console,
+                a.timeout)
+    with open(console, 'rb') as f:
+        said = f.read()
+    if m['status'] != 0 or b'No modifications neccesary...' not in said:
+        raise BenchError('korvane over the listing of %d names ended with status %d:\n%s'
+                         % (a.listing_names, m['status'], tail(console)))
+    return m
+
+
+def large_listing_table(names, m):
+    return ['### A listing of %d names (%.1f MB), no archive to import' %
+            (names, names * 14 / 1e6), '',
+            '| Program | Wall s | CPU s | Peak MiB |', '|---|--:|--:|--:|',
+            '| korvane | %.3f | %.3f | %.1f |' % (m['wall'], m['cpu'], m['rss'])]
+
+
+def targets(rows, scale, n, large=None):
     out = ['### Targets', '']
     side = dict(rows)
 
@@ -385,6 +419,9 @@ def targets(rows, scale, n):
     if 20000 in by_n:
         rss = by_n[20000]['korvane']['rss']
         line(rss < 64, 'peak memory at N = 20000: %.1f MiB (< 64 MiB)' % rss)
+    if large and large[0] >= 2000000:
+        line(large[1]['rss'] < 96, 'peak memory with a listing of %d names: %.1f MiB '
+             '(< 96 MiB)' % (large[0], large[1]['rss']))
     return out if len(out) > 2 else []
 
 
@@ -415,6 +452,8 @@ def parse_args():
                     help='time the baseline in the cost-per-archive part too')
     ap.add_argument('--clutter', type=int, help='unrelated files in the current '
                     'directory (default 10000; smoke 1000)')
+    ap.add_argument('--listing-names', type=int, help='names in the large listing '
+                    '(default 2000000; smoke 20000; 0 for none)')
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--work', help='cache and scratch directory (default %s; smoke: a '
                     'fresh one, removed at the end)' % make_area.DEFAULT_WORK)
@@ -428,6 +467,8 @@ def parse_args():
     a.fast_runs = a.fast_runs or (1 if a.smoke else 5)
     a.clutter = a.clutter if a.clutter is not None else (1000 if a.smoke else 10000)
     a.timeout = a.timeout or (20 if a.smoke else 3600)
+    if a.listing_names is None:
+        a.listing_names = 20000 if a.smoke else 2000000
     if a.scale is None:
         a.scale = '' if a.smoke else '1000,5000,20000'
     a.scale = [int(x) for x in a.scale.split(',') if x.strip()]
@@ -509,6 +550,11 @@ def main():
                         (p != 'baseline' or a.scale_baseline)]
             print('measuring cost per archive, N = %d...' % n, file=sys.stderr, flush=True)
             scale.append((n, bench.measure_area(area, programs)))
+        large = None
+        if a.listing_names and 'korvane' in a.only:
+            print('measuring a listing of %d names...' % a.listing_names, file=sys.stderr,
+                  flush=True)
+            large = (a.listing_names, measure_large_listing(a, bench))
     except (BenchError, RuntimeError) as e:
         print('bench: %s' % e, file=sys.stderr)
         return 1
@@ -519,7 +565,9 @@ def main():
     lines = side_by_side_table(rows, a.n, a.clutter) if rows else []
     if scale:
         lines += [''] + scale_table(scale, a.clutter)
-    t = targets(rows, scale, a.n)
+    if large:
+        lines += [''] + large_listing_table(*large)
+    t = targets(rows, scale, a.n, large)
     if t:
         lines += [''] + t
     print('\n'.join(lines))

@@ -28,7 +28,7 @@ Status buildNameIndex(RunContext& context, bool* opened) {
     s = context.channel1.readTextLine(&line);
     if (!s.ok()) return s;
     if (std::optional<std::string> name = listingNameOf(line)) {
-      context.nameIndex.add(std::move(*name));
+      context.nameIndex.add(*name);
     }
   }
   context.listingEndsWithoutLineEnd = context.channel1.textEndsWithoutLineEnd();

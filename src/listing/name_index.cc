@@ -1,16 +1,62 @@
 #include "listing/name_index.h"
 
-#include <utility>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
 
 namespace korvane {
+namespace {
 
-void NameIndex::add(std::string name) {
-  distinct_.insert(name);
-  names_.push_back(std::move(name));
+constexpr std::size_t kFirstSlotCount = 1024;
+
+}  // namespace
+
+std::string_view NameIndex::nameAt(std::uint32_t index) const {
+  std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+std::size_t NameIndex::slotOf(std::string_view name) const {
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>()(name) & mask;;
+       slot = (slot + 1) & mask) {
+    std::uint32_t held = slots_[slot];
+    if (held == 0 || nameAt(held - 1) == name) return slot;
+  }
+}
+
+void NameIndex::grow() {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstSlotCount : old.size() * 2, 0);
+  for (std::uint32_t held : old) {
+    if (held != 0) slots_[slotOf(nameAt(held - 1))] = held;
+  }
+}
+
+void NameIndex::add(std::string_view name) {
+  // Positions are 32 bits: four gigabytes of names, a listing far larger than that.
+  if (text_.size() + name.size() > UINT32_MAX - 1 || ends_.size() >= UINT32_MAX - 1) {
+    throw std::length_error("the listing holds more names than can be kept");
+  }
+  text_.append(name);
+  ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  if (2 * (distinct_ + 1) > slots_.size()) grow();
+  std::size_t slot = slotOf(name);
+  if (slots_[slot] == 0) {
+    slots_[slot] = static_cast<std::uint32_t>(ends_.size());
+    ++distinct_;
+  }
+}
+
+std::vector<std::string> NameIndex::names() const {
+  std::vector<std::string> all;
+  all.reserve(ends_.size());
+  for (std::uint32_t i = 0; i < ends_.size(); ++i) all.emplace_back(nameAt(i));
+  return all;
 }
 
 bool NameIndex::isListed(std::string_view fileName) const {
-  return distinct_.find(fileName) != distinct_.end();
+  return !slots_.empty() && slots_[slotOf(fileName)] != 0;
 }
 
 }  // namespace korvane

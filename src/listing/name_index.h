@@ -1,40 +1,43 @@
 // NameIndex holds every name that the listing's lines carry, in listing order and with
-// duplicates kept, and answers whether a NAME.EXT is among them. It owns copies of the
-// names; nothing in it can fail.
+// duplicates kept, and answers whether a NAME.EXT is among them. A listing may hold
+// millions of lines, so the names (at most 13 characters each) are kept end to end in
+// one block with a hash table of their positions, not as a string each. Nothing in it
+// can fail but the allocation.
 #ifndef KORVANE_LISTING_NAME_INDEX_H_
 #define KORVANE_LISTING_NAME_INDEX_H_
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace korvane {
 
 class NameIndex {
  public:
-  void add(std::string name);
+  void add(std::string_view name);
 
-  std::size_t nameCount() const { return names_.size(); }
-  const std::vector<std::string>& names() const { return names_; }
+  std::size_t nameCount() const { return ends_.size(); }
+  // The names in listing order.
+  std::vector<std::string> names() const;
 
   // Whether some name equals `fileName` exactly: same length, same bytes, case counts.
   bool isListed(std::string_view fileName) const;
 
  private:
-  // Lets the set be searched with a string_view, without building a string per lookup.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>()(name);
-    }
-  };
+  std::string_view nameAt(std::uint32_t index) const;
+  // The slot of `name` in the table: the one holding it, or the empty one where it
+  // would go.
+  std::size_t slotOf(std::string_view name) const;
+  void grow();
 
-  std::vector<std::string> names_;
-  // The distinct names of names_, so that a lookup does not depend on the listing's size.
-  std::unordered_set<std::string, NameHash, std::equal_to<>> distinct_;
+  std::string text_;                 // every name, one after the other
+  std::vector<std::uint32_t> ends_;  // where each name ends in text_, in listing order
+  // Open addressing: 0 for an empty slot, else 1 + the index of the first name of
+  // that spelling. At most half full.
+  std::vector<std::uint32_t> slots_;
+  std::size_t distinct_ = 0;
 };
 
 }  // namespace korvane
