@@ -1,6 +1,5 @@
 #include "support/archive_test_support.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,27 +20,6 @@
 #endif
 
 namespace korvane {
-
-TempFolder::TempFolder() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "korvane-archive-test-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempFolder::file(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
-std::string TempFolder::folder(std::string_view name) const {
-  std::string dir = file(name);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 std::string fixture(std::string_view name) {
   return std::string(KORVANE_FIXTURES_DIR) + "/archives/" + std::string(name);

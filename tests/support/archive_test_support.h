@@ -1,6 +1,6 @@
-// Helpers for the archive extraction tests: a folder of their own per test, archives
-// made with the real tools, the committed fixtures, stand-in tools written as scripts,
-// and a look at what a folder holds afterwards.
+// Helpers for the archive extraction tests: a temporary directory of their own per
+// test, archives made with the real tools, the committed fixtures, stand-in tools written
+// as scripts, and a look at what a folder holds afterwards.
 #ifndef KORVANE_TESTS_SUPPORT_ARCHIVE_TEST_SUPPORT_H_
 #define KORVANE_TESTS_SUPPORT_ARCHIVE_TEST_SUPPORT_H_
 
@@ -9,24 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace korvane {
-
-// A fresh folder under the temporary directory, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  // The path of `name` inside the folder; a folder of that name is made when `folder`.
-  std::string file(std::string_view name) const;
-  std::string folder(std::string_view name) const;
-
- private:
-  std::string path_;
-};
 
 // A committed archive of tests/fixtures/archives.
 std::string fixture(std::string_view name);

@@ -20,7 +20,7 @@ int writeText(int fd, const std::string& text) {
 }
 
 TEST(ReplacementFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
-  TempFolder folder;
+  TempDirectory folder;
   std::string path = folder.file("LIST");
   writeFile(path, "old");
   for (bool durable : {false, true}) {
@@ -38,7 +38,7 @@ TEST(ReplacementFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
 }
 
 TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
-  TempFolder folder;
+  TempDirectory folder;
   writeFile(folder.file("LIST"), "old");
   {
     ReplacementFile replacement(folder.file("LIST"));

@@ -53,7 +53,7 @@ class ArchiveExtractionTest : public ::testing::Test {
     std::filesystem::create_directories(target_);
   }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string target_ = work_.folder("target");
   std::string scratch_ = work_.folder("tmp");
 };

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace korvane {
 namespace {
 
@@ -22,9 +24,7 @@ namespace {
 class DosPathResolverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     startDir_ = std::filesystem::current_path();
     environment_["KORVANE_DRIVE_C"] = root_;
     makeDir("Dir20");
@@ -36,10 +36,7 @@ class DosPathResolverTest : public ::testing::Test {
     makeFile("B.txt");
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(startDir_);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { std::filesystem::current_path(startDir_); }
 
   DosPathResolver::Environment environment() {
     return [this](const char* name) -> const char* {
@@ -74,6 +71,7 @@ class DosPathResolverTest : public ::testing::Test {
     return host;
   }
 
+  TempDirectory temp_;
   std::string root_;
   std::filesystem::path startDir_;
   std::map<std::string, std::string> environment_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files/dos_path_resolver.h"
+#include "support/temp_directory.h"
 
 namespace korvane {
 namespace {
@@ -28,18 +29,13 @@ class HostFileSystemTest : public ::testing::Test {
   HostFileSystemTest() : resolver_(environment()), files_(resolver_) {}
 
   void SetUp() override {
-    char pattern[] = "/tmp/paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     startDir_ = std::filesystem::current_path();
     environment_["KORVANE_DRIVE_C"] = root_;
     environment_["KORVANE_DRIVE_D"] = "/dev";
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(startDir_);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { std::filesystem::current_path(startDir_); }
 
   DosPathResolver::Environment environment() {
     return [this](const char* name) -> const char* {
@@ -87,6 +83,7 @@ class HostFileSystemTest : public ::testing::Test {
   std::map<std::string, std::string> environment_;
   DosPathResolver resolver_;
   HostFileSystem files_;
+  TempDirectory temp_;
   std::string root_;
   std::filesystem::path startDir_;
 };

@@ -69,7 +69,7 @@ class ArjHeaderReaderTest : public ::testing::Test {
     return archive;
   }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string source_;
 };
 

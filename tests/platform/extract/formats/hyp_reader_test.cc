@@ -37,7 +37,7 @@ class HypReaderTest : public ::testing::Test {
                                       {"FILE_ID.DIZ", "DESC.SDI"}, target_);
   }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string target_ = work_.folder("target");
   ExtractorChain extractor_{[](std::string_view) { return std::string(); }};
 };

@@ -55,7 +55,7 @@ class LibarchiveTest : public ::testing::Test {
                                       target_);
   }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string source_;
   std::string target_;
   ExtractorChain extractor_{[](std::string_view) { return std::string(); }};

@@ -28,7 +28,7 @@ class ZipReduceReaderTest : public ::testing::Test {
                                       {"FILE_ID.DIZ", "DESC.SDI"}, target_);
   }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string target_ = work_.folder("target");
   ExtractorChain extractor_{[](std::string_view) { return std::string(); }};
 };

@@ -44,7 +44,7 @@ class MemberWriterTest : public ::testing::Test {
     return s;
   }
 
-  TempFolder folder_;
+  TempDirectory folder_;
   TargetDirectory target_;
 };
 
@@ -59,7 +59,7 @@ TEST_F(MemberWriterTest, WritesUnderTheNameGivenAndLeavesNothingBeside) {
 // "." names the current directory; a file there is replaced through a new one
 // beside it, as anywhere else.
 TEST(CurrentDirectoryTargetTest, WritesIntoTheCurrentDirectory) {
-  TempFolder folder;
+  TempDirectory folder;
   std::filesystem::path started = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   TargetDirectory target;

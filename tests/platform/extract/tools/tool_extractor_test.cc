@@ -58,7 +58,7 @@ class ExternalToolTest : public ::testing::Test {
   }
   std::string written() { return contentsOf(target_.path()); }
 
-  TempFolder work_;
+  TempDirectory work_;
   std::string source_;
   TargetDirectory target_;
 };

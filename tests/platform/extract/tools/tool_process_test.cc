@@ -35,7 +35,7 @@ class RunToolTest : public ::testing::Test {
     return s;
   }
 
-  TempFolder folder_;
+  TempDirectory folder_;
 };
 
 TEST_F(RunToolTest, GivesTheExitStatus) {
@@ -168,7 +168,7 @@ TEST_F(RunToolTest, WhatATimelyToolLeftRunningIsKilledToo) {
 }
 
 TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
-  TempFolder outside;
+  TempDirectory outside;
   writeFile(outside.file("keep"), "kept");
   std::string path;
   {
