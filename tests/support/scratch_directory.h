@@ -1,13 +1,12 @@
-// ScratchDirectory makes a fresh directory, makes it the current directory for the
-// test and removes it afterwards, with helpers to lay out files and read back what a
-// command left. Standard output can be captured around a call.
+// ScratchDirectory is a TempDirectory that is the current directory while it lives,
+// with helpers to lay out files and read back what a command left, by names relative
+// to it. Standard output can be captured around a call.
 #ifndef KORVANE_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 #define KORVANE_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "support/temp_directory.h"
 
 namespace korvane {
 
@@ -24,26 +25,13 @@ inline const std::string kDirectory = "<DIR>";
 
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ScratchDirectory() : current_(directory_.path()) {}
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return directory_.path(); }
 
   // Empties the directory and lays out `entries` in it.
   void reset(const Entries& entries) const {
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path())) {
       std::filesystem::remove_all(entry.path());
     }
     for (const auto& [name, content] : entries) {
@@ -74,8 +62,9 @@ class ScratchDirectory {
   }
 
  private:
-  std::string path_;
-  std::filesystem::path previous_;
+  // Left before the directory is removed: members go in reverse order.
+  TempDirectory directory_;
+  CurrentDirectory current_;
 };
 
 // What `action` wrote on standard output (descriptor 1).
