@@ -40,8 +40,8 @@ std::string progress(const std::string& name) {
 class BuiltinRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.makeDir("Work");
-    dir_.makeDir("Files");
+    dir_.folder("Work");
+    dir_.folder("Files");
     dir_.write("Lists/Dir20", kOldListing);
     dir_.write("src/README.TXT", "a member that is not a description\n");
   }

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -21,45 +19,14 @@ extern char** environ;
 namespace korvane::e2e {
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "korvane-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& relative, const std::string& bytes) const {
-  fs::path file = fs::path(path_) / relative;
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::string ScratchDir::read(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 bool ScratchDir::exists(const std::string& relative) const {
   std::error_code ignored;
-  return fs::exists(fs::symlink_status(fs::path(path_) / relative, ignored));
-}
-
-void ScratchDir::makeDir(const std::string& relative) const {
-  fs::create_directories(fs::path(path_) / relative);
+  return fs::exists(fs::symlink_status(fs::path(path()) / relative, ignored));
 }
 
 std::vector<std::string> ScratchDir::list(const std::string& relative) const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
+  for (const auto& entry : fs::directory_iterator(fs::path(path()) / relative)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -75,7 +42,7 @@ void ScratchDir::setDate(const std::string& relative, int year, int month,
   noon.tm_hour = 12;
   noon.tm_isdst = -1;
   timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
-  std::string file = (fs::path(path_) / relative).string();
+  std::string file = (fs::path(path()) / relative).string();
   if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot set the date of " + file);
   }

@@ -8,29 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace korvane::e2e {
 
-// A fresh directory, removed with everything in it when the object goes.
-class ScratchDir {
+// The scratch tree of one run, with the looks at it the end-to-end tests take.
+class ScratchDir : public TempDirectory {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // `relative` may hold folders, which are made as needed.
-  void write(const std::string& relative, const std::string& bytes) const;
-  std::string read(const std::string& relative) const;
+  // True for a link too, even one that leads nowhere.
   bool exists(const std::string& relative) const;
-  void makeDir(const std::string& relative) const;
   // The names in the directory `relative`, sorted, without "." and "..".
   std::vector<std::string> list(const std::string& relative = "") const;
   // Sets the modification time to noon, local time, of the given day.
   void setDate(const std::string& relative, int year, int month, int day) const;
-
- private:
-  std::string path_;
 };
 
 struct Run {

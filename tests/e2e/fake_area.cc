@@ -5,9 +5,9 @@
 namespace korvane::e2e {
 
 FakeArea::FakeArea() {
-  dir_.makeDir("work");
-  dir_.makeDir("d/DL20");
-  dir_.makeDir("archives");
+  dir_.folder("work");
+  dir_.folder("d/DL20");
+  dir_.folder("archives");
   setVersion(kPlainVersion);
   setDirectory({});
 }

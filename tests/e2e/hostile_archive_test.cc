@@ -25,10 +25,10 @@ std::string progress(const std::string& name) {
 class HostileArchiveTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.makeDir("top/Work");
-    dir_.makeDir("top/Files");
+    dir_.folder("top/Work");
+    dir_.folder("top/Files");
     dir_.write("top/Lists/DIR20", "");
-    dir_.makeDir("src");
+    dir_.folder("src");
   }
 
   // Writes a ZIP whose members are given as name, content and whether it is a link.

@@ -105,7 +105,7 @@ TEST_F(SafetyTest, LongDiskDirectoryIsCaughtToo) {
 }
 
 TEST_F(SafetyTest, BackupThatCannotBeMadeLeavesTheListingAlone) {
-  area_.dir().makeDir("c/PCB/MAIN/DIR20.BAK");  // neither removed nor replaced by COPY
+  area_.dir().folder("c/PCB/MAIN/DIR20.BAK");  // neither removed nor replaced by COPY
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
   EXPECT_NE(
       result.console.find("FATAL ERROR: making the backup C:\\PCB\\MAIN\\DIR20.BAK of "

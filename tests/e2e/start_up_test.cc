@@ -84,7 +84,7 @@ TEST(StartUpTest, ListingOnAnUnmappedDriveIsReported) {
 
 TEST(StartUpTest, ListingThatIsADirectoryIsReported) {
   ScratchDir dir;
-  dir.makeDir("DIR20");
+  dir.folder("DIR20");
   Result result = runKorvane({.arguments = {"DIR20", "DL20"},
                               .directory = dir.path(),
                               .environment = {kFakeComspec}});

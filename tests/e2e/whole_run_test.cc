@@ -266,7 +266,7 @@ TEST_F(WholeRunTest, MissingListingStopsBeforeTheDirectoryIsCaptured) {
 }
 
 TEST_F(WholeRunTest, ScratchOutputThatCannotBeOpenedLeavesFileListBehind) {
-  area_.dir().makeDir("c/PCB/MAIN/DIR20.TMP");
+  area_.dir().folder("c/PCB/MAIN/DIR20.TMP");
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
   EXPECT_EQ(result.console,
             titleBlock() + kBuilding + std::string(1, kBell) +
