@@ -21,6 +21,7 @@
 
 #include "platform/terminal/standard_streams.h"
 #include "platform/terminal/terminal_mode.h"
+#include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {
@@ -51,43 +52,6 @@ bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 // The file system layer's stand-in: the host name differs from the DOS name, so a
 // handler that removed the DOS path would leave the file behind.
 std::string hostPathOf(const std::string& dosPath) { return "host-" + dosPath; }
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    name_ = ptsname(master_);
-    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
-    if (slave_ >= 0) tcgetattr(slave_, &original_);
-  }
-  ~PseudoTerminal() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return slave_ >= 0; }
-  int slave() const { return slave_; }
-  const std::string& name() const { return name_; }
-  bool inOriginalMode() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && sameMode(now, original_);
-  }
-  bool inKeyMode() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO));
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string name_;
-  termios original_{};
-};
 
 class SignalsTest : public ::testing::Test {
  protected:

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {
@@ -147,23 +147,15 @@ class StdinKeyTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gNow = 0;
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminal";
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    termios mode;
-    ASSERT_EQ(tcgetattr(slave_, &mode), 0);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-    mode.c_cc[VMIN] = 0;
-    mode.c_cc[VTIME] = 0;
-    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
-  }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
+    if (!terminal_.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    master_ = terminal_.master();
+    slave_ = terminal_.slave();
+    ASSERT_TRUE(terminal_.changeMode([](termios* mode) {
+      mode->c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      mode->c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+      mode->c_cc[VMIN] = 0;
+      mode->c_cc[VTIME] = 0;
+    }));
   }
   // Types `bytes` in one write and waits until all of them can be read.
   void type(const std::string& bytes) {
@@ -178,6 +170,7 @@ class StdinKeyTerminalTest : public ::testing::Test {
     }
     ASSERT_EQ(waiting, static_cast<int>(bytes.size())) << visible(bytes);
   }
+  PseudoTerminal terminal_;
   int master_ = -1;
   int slave_ = -1;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {
@@ -175,21 +176,13 @@ TEST(StdoutConsoleTest, DropsOutputOnADescriptorThatTakesNone) {
 class StdoutConsoleTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminal";
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    termios raw;
-    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
-    cfmakeraw(&raw);  // no CR added to a line feed
-    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
+    if (!terminal_.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    master_ = terminal_.master();
+    slave_ = terminal_.slave();
+    // Raw: no CR added to a line feed.
+    ASSERT_TRUE(terminal_.changeMode([](termios* mode) { cfmakeraw(mode); }));
   }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
+  PseudoTerminal terminal_;
   int master_ = -1;
   int slave_ = -1;
 };

@@ -2,50 +2,30 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
+
+#include "support/pseudo_terminal.h"
 
 namespace korvane {
 namespace {
-
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // A fresh pseudo-terminal; it is not the test's controlling terminal, so the
 // foreground rule does not apply to it.
 class TerminalModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminal";
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    original_ = mode();
+    if (!terminal_.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    slave_ = terminal_.slave();
+    original_ = terminal_.original();
   }
-  void TearDown() override {
-    restoreTerminal();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  termios mode() const {
-    termios now{};
-    EXPECT_EQ(tcgetattr(slave_, &now), 0);
-    return now;
-  }
-  bool inKeyMode() const {
-    termios now = mode();
-    return !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
-  }
+  void TearDown() override { restoreTerminal(); }
+  termios mode() const { return terminal_.mode(); }
+  bool inKeyMode() const { return terminal_.inKeyMode(); }
 
-  int master_ = -1;
+  PseudoTerminal terminal_;
   int slave_ = -1;
   termios original_{};
 };
