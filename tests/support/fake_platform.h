@@ -5,7 +5,9 @@
 #define KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/command_interpreter.h"
@@ -67,17 +69,23 @@ class RecordingInterrupts : public Interrupts {
   std::string events_;
 };
 
-// Records every command line and carries none out.
+// Records every command line. Without an effect it carries none out; a test that
+// needs a line to act (write VER.TMP, make a copy, fail to start) sets one, which
+// sees each line after it is recorded and says what run returns.
 class RecordingInterpreter : public CommandInterpreter {
  public:
+  using Effect = std::function<Status(const std::string& commandLine)>;
+
   Status run(const std::string& commandLine) override {
     lines_.push_back(commandLine);
-    return Status::Ok();
+    return effect_ ? effect_(commandLine) : Status::Ok();
   }
+  void setEffect(Effect effect) { effect_ = std::move(effect); }
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
   std::vector<std::string> lines_;
+  Effect effect_;
 };
 
 // The doubles above, put together as one platform.

@@ -1,35 +1,73 @@
 // A file system held in memory, for tests of the phases: files are byte strings by
-// exact DOS path; a file opened for writing shows its bytes once it is closed.
+// exact DOS path; a file opened for writing shows its bytes once it is closed. A test
+// can make one operation on one path fail with a message of its choosing (failOn).
 #ifndef KORVANE_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 #define KORVANE_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace korvane {
 
+// The operations a test can make fail.
+enum class FileOperation {
+  kOpenForReading,
+  kOpenForWriting,
+  kFileSize,
+  kCopyFile,  // on either of its two paths
+  kRead,      // ByteSource::read
+  kWrite,     // ByteSink::write
+  kClose,     // ByteSink::close; the file stays as the open left it (empty)
+};
+
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
 
+  // From now on `operation` on `dosPath` fails with `message` (the whole message the
+  // Status carries). Reads and writes get the first `afterBytes` bytes of the file
+  // through: a read asked for more once they are read fails, a write that would go
+  // beyond them writes up to them and fails. A later rule for the same operation and
+  // path replaces an earlier one; it applies to files already open too.
+  void failOn(FileOperation operation, const std::string& dosPath, std::string message,
+              std::size_t afterBytes = 0) {
+    std::erase_if(failures_, [&](const Failure& f) {
+      return f.operation == operation && f.path == dosPath;
+    });
+    failures_.push_back({operation, dosPath, std::move(message), afterBytes});
+  }
+
   Status openForReading(const std::string& dosPath,
                         std::unique_ptr<ByteSource>* file) override {
+    if (const Failure* f = failureOf(FileOperation::kOpenForReading, dosPath)) {
+      return Status::Failure(f->message);
+    }
     auto it = files.find(dosPath);
     if (it == files.end()) return Status::Failure("opening " + dosPath + ": not found");
-    *file = std::make_unique<Source>(it->second);
+    *file = std::make_unique<Source>(*this, dosPath, it->second);
     return Status::Ok();
   }
   Status openForWriting(const std::string& dosPath,
                         std::unique_ptr<ByteSink>* file) override {
+    if (const Failure* f = failureOf(FileOperation::kOpenForWriting, dosPath)) {
+      return Status::Failure(f->message);
+    }
     files[dosPath].clear();
-    *file = std::make_unique<Sink>(files[dosPath]);
+    *file = std::make_unique<Sink>(*this, dosPath);
     return Status::Ok();
   }
   Status fileSize(const std::string& dosPath, std::uint64_t* size) override {
+    if (const Failure* f = failureOf(FileOperation::kFileSize, dosPath)) {
+      return Status::Failure(f->message);
+    }
     auto it = files.find(dosPath);
     if (it == files.end()) return Status::Failure("size of " + dosPath + ": not found");
     *size = it->second.size();
@@ -37,6 +75,11 @@ class MemoryFileSystem : public FileSystem {
   }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {
+    for (const std::string* path : {&from, &to}) {
+      if (const Failure* f = failureOf(FileOperation::kCopyFile, *path)) {
+        return Status::Failure(f->message);
+      }
+    }
     auto it = files.find(from);
     if (it == files.end()) return Status::Failure("copying " + from + ": not found");
     files[to] = it->second;
@@ -44,37 +87,80 @@ class MemoryFileSystem : public FileSystem {
   }
 
  private:
+  struct Failure {
+    FileOperation operation;
+    std::string path;
+    std::string message;
+    std::size_t afterBytes;
+  };
+
+  const Failure* failureOf(FileOperation operation, const std::string& dosPath) const {
+    for (const Failure& f : failures_) {
+      if (f.operation == operation && f.path == dosPath) return &f;
+    }
+    return nullptr;
+  }
+
+  // How many more bytes a read or write may pass when `done` have passed already.
+  std::size_t allowance(FileOperation operation, const std::string& dosPath,
+                        std::size_t done) const {
+    const Failure* f = failureOf(operation, dosPath);
+    if (f == nullptr) return std::numeric_limits<std::size_t>::max();
+    return done < f->afterBytes ? f->afterBytes - done : 0;
+  }
+
   class Source : public ByteSource {
    public:
-    explicit Source(std::string bytes) : bytes_(std::move(bytes)) {}
+    Source(const MemoryFileSystem& files, std::string path, std::string bytes)
+        : files_(files), path_(std::move(path)), bytes_(std::move(bytes)) {}
     Status read(char* buffer, std::size_t capacity, std::size_t* got) override {
-      *got = std::min(capacity, bytes_.size() - next_);
-      bytes_.copy(buffer, *got, next_);
-      next_ += *got;
+      *got = 0;
+      const std::size_t allowed = files_.allowance(FileOperation::kRead, path_, next_);
+      if (allowed == 0) {
+        return Status::Failure(files_.failureOf(FileOperation::kRead, path_)->message);
+      }
+      const std::size_t n = std::min({capacity, bytes_.size() - next_, allowed});
+      bytes_.copy(buffer, n, next_);
+      next_ += n;
+      *got = n;
       return Status::Ok();
     }
 
    private:
+    const MemoryFileSystem& files_;
+    std::string path_;
     std::string bytes_;
     std::size_t next_ = 0;
   };
 
+  // Keeps the path rather than the map entry, so a test may remove the file while
+  // it is open.
   class Sink : public ByteSink {
    public:
-    explicit Sink(std::string& file) : file_(file) {}
+    Sink(MemoryFileSystem& files, std::string path)
+        : files_(files), path_(std::move(path)) {}
     Status write(std::string_view bytes) override {
-      pending_ += bytes;
-      return Status::Ok();
+      const std::size_t allowed =
+          files_.allowance(FileOperation::kWrite, path_, pending_.size());
+      pending_ += bytes.substr(0, std::min(bytes.size(), allowed));
+      if (bytes.size() <= allowed) return Status::Ok();
+      return Status::Failure(files_.failureOf(FileOperation::kWrite, path_)->message);
     }
     Status close() override {
-      file_ = pending_;
+      if (const Failure* f = files_.failureOf(FileOperation::kClose, path_)) {
+        return Status::Failure(f->message);
+      }
+      files_.files[path_] = pending_;
       return Status::Ok();
     }
 
    private:
-    std::string& file_;
+    MemoryFileSystem& files_;
+    std::string path_;
     std::string pending_;
   };
+
+  std::vector<Failure> failures_;
 };
 
 }  // namespace korvane

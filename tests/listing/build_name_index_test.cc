@@ -1,0 +1,133 @@
+#include "listing/build_name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run_context.h"
+#include "support/fake_platform.h"
+
+namespace korvane {
+namespace {
+
+const std::string kListing = "C:\\PCB\\MAIN\\DIR20";
+const std::string kBuilding =
+    "Building list of files already in the C:\\PCB\\MAIN\\DIR20 file listing...\r\n\r\n";
+
+class BuildNameIndexTest : public testing::Test {
+ protected:
+  BuildNameIndexTest() { context_.listingPath = kListing; }
+
+  Status build(bool* opened) { return buildNameIndex(context_, opened); }
+
+  FakePlatform fake_;
+  RunContext context_{fake_.platform};
+};
+
+TEST_F(BuildNameIndexTest, TakesTheNamesInListingOrder) {
+  fake_.files.files[kListing] =
+      "  Utilities for DOS\r\n"
+      "%SEPARATOR\r\n"
+      "demo.zip       12345  01-05-96  A demo\r\n"
+      "                               | more about the demo\r\n"
+      "\r\n"
+      "OLD.ARJ        54321  01-04-96  An old one\r\n"
+      "DEMO.ZIP       12345  01-05-96  Listed twice\r\n";
+  bool opened = false;
+  ASSERT_TRUE(build(&opened).ok());
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(
+      context_.nameIndex.names(),
+      (std::vector<std::string>{"  UTILITIES F", "DEMO.ZIP", "OLD.ARJ", "DEMO.ZIP"}));
+  EXPECT_EQ(fake_.console.text(), kBuilding);
+  EXPECT_FALSE(context_.channel1.isOpen());
+  EXPECT_FALSE(context_.listingEndsWithoutLineEnd);
+  EXPECT_TRUE(fake_.interpreter.lines().empty());
+}
+
+TEST_F(BuildNameIndexTest, MarksAListingWhoseTextEndsWithoutLineEnd) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool endsWithoutLineEnd;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"empty", "", false, {}},
+      {"CR LF at the end", "A.ZIP\r\n", false, {"A.ZIP"}},
+      {"CR alone at the end", "A.ZIP\r", false, {"A.ZIP"}},
+      {"LF alone at the end", "A.ZIP\n", false, {"A.ZIP\n"}},
+      {"last line without line end", "A.ZIP\r\nB.ZIP", true, {"A.ZIP", "B.ZIP"}},
+      {"text then Ctrl-Z", "A.ZIP\x1a", true, {"A.ZIP"}},
+      {"CR LF then Ctrl-Z and more",
+       "A.ZIP\r\n\x1a"
+       "B.ZIP",
+       false,
+       {"A.ZIP"}},
+      {"only a Ctrl-Z", "\x1a\r\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    fake.files.files[kListing] = c.text;
+    bool opened = false;
+    ASSERT_TRUE(buildNameIndex(context, &opened).ok()) << c.what;
+    EXPECT_TRUE(opened) << c.what;
+    EXPECT_EQ(context.listingEndsWithoutLineEnd, c.endsWithoutLineEnd) << c.what;
+    EXPECT_EQ(context.nameIndex.names(), c.names) << c.what;
+  }
+}
+
+TEST_F(BuildNameIndexTest, ListingThatCannotBeOpenedIsReported) {
+  const std::string report =
+      "<BEL>\r\n"
+      "ERROR! Could not open the PCBoard File Listing you specified...\r\n\r\n"
+      "Listing Specified: C:\\PCB\\MAIN\\DIR20\r\n\r\n"
+      "Please make sure the path\\filename is correct and run again...\r\n\r\n";
+  for (bool refused : {false, true}) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    if (refused) {
+      fake.files.files[kListing] = "DEMO.ZIP\r\n";
+      fake.files.failOn(FileOperation::kOpenForReading, kListing,
+                        "opening C:\\PCB\\MAIN\\DIR20: Permission denied");
+    }
+    bool opened = true;
+    Status s = buildNameIndex(context, &opened);
+    EXPECT_TRUE(s.ok()) << refused << ": " << s.message();
+    EXPECT_FALSE(opened) << refused;
+    EXPECT_EQ(fake.console.text(), report) << refused;
+    EXPECT_EQ(context.nameIndex.nameCount(), 0u) << refused;
+    EXPECT_FALSE(context.channel1.isOpen()) << refused;
+  }
+}
+
+TEST_F(BuildNameIndexTest, ReadFailureAfterTheOpenIsReturned) {
+  fake_.files.files[kListing] = "A.ZIP\r\nB.ZIP\r\n";
+  const std::string error = "reading C:\\PCB\\MAIN\\DIR20: Input/output error";
+  for (std::size_t after : {0u, 7u}) {
+    fake_.files.failOn(FileOperation::kRead, kListing, error, after);
+    RunContext context(fake_.platform);
+    context.listingPath = kListing;
+    bool opened = false;
+    Status s = buildNameIndex(context, &opened);
+    EXPECT_FALSE(s.ok()) << after;
+    EXPECT_EQ(s.message(), error) << after;
+    // The open worked: this is not the listing report, but a fatal error.
+    EXPECT_TRUE(opened) << after;
+  }
+  EXPECT_EQ(fake_.console.text(), kBuilding + kBuilding);
+}
+
+TEST_F(BuildNameIndexTest, ChannelOneIsFreeForTheDirectoryCapture) {
+  fake_.files.files[kListing] = "A.ZIP\r\n";
+  fake_.files.files["FILELIST.TMP"] = "";
+  bool opened = false;
+  ASSERT_TRUE(build(&opened).ok());
+  EXPECT_TRUE(context_.channel1.open(fake_.files, "FILELIST.TMP").ok());
+}
+
+}  // namespace
+}  // namespace korvane

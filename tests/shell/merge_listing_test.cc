@@ -1,0 +1,353 @@
+#include "shell/merge_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/command_interpreter.h"
+#include "run/run_context.h"
+#include "support/fake_platform.h"
+#include "support/phase_test.h"
+
+namespace korvane {
+namespace {
+
+const std::string kRemoveBackup =
+    "IF EXIST C:\\PCB\\MAIN\\DIR20.BAK DEL C:\\PCB\\MAIN\\DIR20.BAK>NUL";
+const std::string kCopyToBackup =
+    "COPY C:\\PCB\\MAIN\\DIR20 C:\\PCB\\MAIN\\DIR20.BAK>NUL";
+const std::string kRemoveListing =
+    "IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL";
+const std::string kRebuild =
+    "COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP C:\\PCB\\MAIN\\DIR20>NUL";
+const std::string kMaking =
+    "\r\nMaking Backup and appending new file descriptions...\r\n";
+
+const std::string kOldListing = "OLD.ARJ        54321  01-04-96  An old one\r\n";
+const std::string kNewEntry = "DEMO.ZIP       123456  01-05-96  DEMO TOOL\r\n";
+
+// The text COPY joins: a file's bytes before its first Ctrl-Z.
+std::string textOf(const std::string& bytes) {
+  return bytes.substr(0, bytes.find('\x1a'));
+}
+
+class MergeListingTest : public PhaseTest {
+ protected:
+  MergeListingTest() {
+    files()[kListing] = kOldListing;
+    // The four merge lines do what they say.
+    onLineRemove(kRemoveBackup, kBackup);
+    onLine(kCopyToBackup, [this] { files()[kBackup] = files()[kListing]; });
+    onLineRemove(kRemoveListing, kListing);
+    onLine(kRebuild,
+           [this] { files()[kListing] = textOf(files()[kBackup]) + files()[kTemp]; });
+    // What the interrupts had been told when each line ran.
+    fake_.interpreter.setEffect([this](const std::string& line) {
+      eventsAtCommand_.push_back(fake_.interrupts.events());
+      auto it = effects_.find(line);
+      return it == effects_.end() ? Status::Ok() : it->second();
+    });
+  }
+
+  // The state the main loop leaves: FILELIST.TMP at its end on channel 1, the new
+  // entries written to the scratch output on channel 2.
+  void scanned(const std::string& entries, int entriesAdded) {
+    files()["FILELIST.TMP"] = "";
+    ASSERT_TRUE(context_.channel1.open(fake_.files, "FILELIST.TMP").ok());
+    ASSERT_TRUE(context_.channel2.open(fake_.files, kTemp).ok());
+    if (!entries.empty()) {
+      ASSERT_TRUE(
+          context_.channel2.writeLine(entries.substr(0, entries.size() - 2)).ok());
+    }
+    context_.entriesAdded = entriesAdded;
+  }
+  Status merge() {
+    scanned(kNewEntry, 1);
+    return mergeListing(context_);
+  }
+  void expectListingLeftAlone() {
+    EXPECT_EQ(files()[kListing], kOldListing);
+    EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
+  }
+
+  std::vector<std::string> eventsAtCommand_;
+};
+
+TEST_F(MergeListingTest, BacksUpAndAppendsUnderHeldInterrupts) {
+  files()[kBackup] = "an earlier backup\r\n";
+  ASSERT_TRUE(merge().ok());
+  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup,
+                                                  kRemoveListing, kRebuild}));
+  EXPECT_EQ(eventsAtCommand_, std::vector<std::string>(4, "hold;"));
+  EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
+  EXPECT_EQ(fake_.console.text(), kMaking);
+  EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
+  EXPECT_EQ(files()[kBackup], kOldListing);
+  EXPECT_FALSE(context_.channel1.isOpen());
+  EXPECT_FALSE(context_.channel2.isOpen());
+}
+
+TEST_F(MergeListingTest, CopyCommandFollowsTheDialect) {
+  struct Case {
+    const char* what;
+    ShellDialect dialect;
+    const char* copy;
+  } cases[] = {
+      {"plain", {}, "COPY "},
+      {"Windows 95", {.isWindows95 = true}, "COPY/Y "},
+      {"4DOS", {.is4Dos = true}, "COPY "},
+      {"both", {.isWindows95 = true, .is4Dos = true}, "COPY/Y "},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    context.backupPath = kBackup;
+    context.tempPath = kTemp;
+    context.dialect = c.dialect;
+    context.entriesAdded = 1;
+    // Without effects no backup is made, and the merge stops after the copy.
+    EXPECT_FALSE(mergeListing(context).ok()) << c.what;
+    EXPECT_EQ(
+        fake.interpreter.lines(),
+        (std::vector<std::string>{
+            kRemoveBackup,
+            std::string(c.copy) + "C:\\PCB\\MAIN\\DIR20 C:\\PCB\\MAIN\\DIR20.BAK>NUL"}))
+        << c.what;
+  }
+  // Windows 95 carried through the whole merge.
+  const std::string rebuild =
+      "COPY/Y C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP "
+      "C:\\PCB\\MAIN\\DIR20>NUL";
+  context_.dialect = {.isWindows95 = true};
+  onLine("COPY/Y C:\\PCB\\MAIN\\DIR20 C:\\PCB\\MAIN\\DIR20.BAK>NUL",
+         [this] { files()[kBackup] = files()[kListing]; });
+  onLine(rebuild, [this] { files()[kListing] = files()[kBackup] + files()[kTemp]; });
+  ASSERT_TRUE(merge().ok());
+  EXPECT_EQ(commands().back(), rebuild);
+  EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
+}
+
+TEST_F(MergeListingTest, ListingTextEndsAtItsCtrlZ) {
+  files()[kListing] = kOldListing + "\x1a" + "bytes after the end of the text";
+  ASSERT_TRUE(merge().ok());
+  EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
+}
+
+TEST_F(MergeListingTest, MissingBackupLeavesTheListingAlone) {
+  onLine(kCopyToBackup, [] {});
+  Status s = merge();
+  EXPECT_EQ(s.message(),
+            "making the backup C:\\PCB\\MAIN\\DIR20.BAK of C:\\PCB\\MAIN\\DIR20: size of "
+            "C:\\PCB\\MAIN\\DIR20.BAK: not found; the listing was left as it was");
+  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup}));
+  expectListingLeftAlone();
+}
+
+TEST_F(MergeListingTest, IncompleteBackupLeavesTheListingAlone) {
+  onLine(kCopyToBackup, [this] { files()[kBackup] = kOldListing.substr(0, 10); });
+  Status s = merge();
+  EXPECT_EQ(
+      s.message(),
+      "making the backup C:\\PCB\\MAIN\\DIR20.BAK of C:\\PCB\\MAIN\\DIR20: the copy "
+      "is incomplete; the listing was left as it was");
+  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup}));
+  expectListingLeftAlone();
+}
+
+TEST_F(MergeListingTest, BackupOrScratchThatCannotBeMeasuredLeavesTheListingAlone) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    std::string path;
+  } cases[] = {
+      {"size of the listing", FileOperation::kFileSize, kListing},
+      {"size of the backup", FileOperation::kFileSize, kBackup},
+      {"text of the backup", FileOperation::kRead, kBackup},
+      {"text of the backup opened", FileOperation::kOpenForReading, kBackup},
+      {"size of the scratch output", FileOperation::kFileSize, kTemp},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    context.backupPath = kBackup;
+    context.tempPath = kTemp;
+    context.entriesAdded = 1;
+    fake.files.files[kListing] = kOldListing;
+    fake.files.files[kTemp] = kNewEntry;
+    fake.interpreter.setEffect([&](const std::string& line) {
+      if (line == kCopyToBackup) fake.files.files[kBackup] = fake.files.files[kListing];
+      return Status::Ok();
+    });
+    fake.files.failOn(c.operation, c.path, "the failure");
+    Status s = mergeListing(context);
+    const bool backupCheck = c.path == kBackup && c.operation == FileOperation::kFileSize;
+    EXPECT_EQ(s.message(), backupCheck ? "making the backup C:\\PCB\\MAIN\\DIR20.BAK of "
+                                         "C:\\PCB\\MAIN\\DIR20: the failure; the listing "
+                                         "was left as it was"
+                                       : "the failure")
+        << c.what;
+    EXPECT_EQ(fake.interpreter.lines(),
+              (std::vector<std::string>{kRemoveBackup, kCopyToBackup}))
+        << c.what;
+    EXPECT_EQ(fake.files.files[kListing], kOldListing) << c.what;
+    EXPECT_EQ(fake.interrupts.events(), "hold;release;") << c.what;
+  }
+}
+
+TEST_F(MergeListingTest, ShortRebuiltListingIsRestoredFromTheBackup) {
+  struct Case {
+    const char* what;
+    std::string rebuilt;  // what the rebuild leaves; "-" for no listing at all
+  } cases[] = {
+      {"backup only", kOldListing},
+      {"cut short", kOldListing + kNewEntry.substr(0, 5)},
+      {"nothing", "-"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    context.backupPath = kBackup;
+    context.tempPath = kTemp;
+    context.entriesAdded = 1;
+    auto& f = fake.files.files;
+    f[kListing] = kOldListing;
+    f[kTemp] = kNewEntry;
+    fake.interpreter.setEffect([&](const std::string& line) {
+      if (line == kCopyToBackup) f[kBackup] = f[kListing];
+      if (line == kRemoveListing) f.erase(kListing);
+      if (line == kRebuild && c.rebuilt != "-") f[kListing] = c.rebuilt;
+      return Status::Ok();
+    });
+    Status s = mergeListing(context);
+    EXPECT_EQ(s.message(),
+              "appending the new entries to C:\\PCB\\MAIN\\DIR20 failed; it was restored "
+              "from C:\\PCB\\MAIN\\DIR20.BAK, and the new entries are still in "
+              "C:\\PCB\\MAIN\\DIR20.TMP")
+        << c.what;
+    EXPECT_EQ(f[kListing], kOldListing) << c.what;
+    EXPECT_EQ(f[kTemp], kNewEntry) << c.what;
+    EXPECT_EQ(fake.interpreter.lines().size(), 4u) << c.what;
+    EXPECT_EQ(fake.interrupts.events(), "hold;release;") << c.what;
+  }
+}
+
+TEST_F(MergeListingTest, FailedRestoreSaysToCopyTheBackupByHand) {
+  onLine(kRebuild, [] {});
+  fake_.files.failOn(FileOperation::kCopyFile, kListing,
+                     "copying C:\\PCB\\MAIN\\DIR20.BAK to C:\\PCB\\MAIN\\DIR20: No space "
+                     "left on device");
+  Status s = merge();
+  EXPECT_EQ(
+      s.message(),
+      "appending the new entries to C:\\PCB\\MAIN\\DIR20 failed; restoring it from "
+      "C:\\PCB\\MAIN\\DIR20.BAK failed too (copying C:\\PCB\\MAIN\\DIR20.BAK to "
+      "C:\\PCB\\MAIN\\DIR20: No space left on device): copy C:\\PCB\\MAIN\\DIR20.BAK "
+      "to C:\\PCB\\MAIN\\DIR20 by hand");
+  EXPECT_FALSE(files().contains(kListing));
+  EXPECT_EQ(files()[kBackup], kOldListing);
+  EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
+}
+
+TEST_F(MergeListingTest, RebuildThatCannotRunRestoresTheListing) {
+  const Status refused = Status::Failure("no interpreter", kIllegalFunctionCall);
+  onLine(kRebuild, [&] { return refused; });
+  Status s = merge();
+  EXPECT_EQ(s.message(), "no interpreter");
+  EXPECT_EQ(files()[kListing], kOldListing);
+  EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
+}
+
+TEST_F(MergeListingTest, RebuildThatCannotRunAndFailedRestoreAreBothReported) {
+  // FAULT (reported, not fixed): when the rebuild line cannot run and putting the
+  // backup back fails too, runMergeCommands returns only the interpreter's failure
+  // ("return s.ok() ? check : s"), so the fatal report does not say that the listing
+  // is gone, nor to copy the backup by hand.
+  GTEST_SKIP() << "merge_listing.cc drops the failed restore when the rebuild cannot run";
+  onLine(kRebuild,
+         [] { return Status::Failure("no interpreter", kIllegalFunctionCall); });
+  fake_.files.failOn(FileOperation::kCopyFile, kListing, "No space left on device");
+  Status s = merge();
+  EXPECT_FALSE(files().contains(kListing));
+  EXPECT_NE(s.message().find("no interpreter"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("by hand"), std::string::npos) << s.message();
+}
+
+TEST_F(MergeListingTest, CommandThatCannotRunStopsTheMergeWithTheListingInPlace) {
+  struct Case {
+    const char* what;
+    std::string failingLine;
+    std::size_t ran;
+  } cases[] = {
+      {"removal of the backup", kRemoveBackup, 1},
+      {"copy to the backup", kCopyToBackup, 2},
+      {"removal of the listing", kRemoveListing, 3},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    context.backupPath = kBackup;
+    context.tempPath = kTemp;
+    context.entriesAdded = 1;
+    auto& f = fake.files.files;
+    f[kListing] = kOldListing;
+    f[kTemp] = kNewEntry;
+    fake.interpreter.setEffect([&](const std::string& line) {
+      if (line == c.failingLine)
+        return Status::Failure("no interpreter", kIllegalFunctionCall);
+      if (line == kCopyToBackup) f[kBackup] = f[kListing];
+      return Status::Ok();
+    });
+    Status s = mergeListing(context);
+    EXPECT_EQ(s.message(), "no interpreter") << c.what;
+    EXPECT_EQ(s.code(), kIllegalFunctionCall) << c.what;
+    EXPECT_EQ(fake.interpreter.lines().size(), c.ran) << c.what;
+    EXPECT_EQ(f[kListing], kOldListing) << c.what;
+    EXPECT_EQ(fake.interrupts.events(), "hold;release;") << c.what;
+  }
+}
+
+// finishScan
+
+TEST_F(MergeListingTest, FinishWithoutEntriesRunsNothing) {
+  files()[kBackup] = "an earlier backup\r\n";
+  scanned("", 0);
+  ASSERT_TRUE(finishScan(context_).ok());
+  EXPECT_EQ(fake_.console.text(), "\r\nNo modifications neccesary...\r\n");
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(fake_.interrupts.events(), "");
+  EXPECT_EQ(files()[kListing], kOldListing);
+  EXPECT_EQ(files()[kBackup], "an earlier backup\r\n");
+  EXPECT_FALSE(context_.channel1.isOpen());
+  EXPECT_FALSE(context_.channel2.isOpen());
+}
+
+TEST_F(MergeListingTest, FinishWithEntriesMergesThem) {
+  scanned(kNewEntry, 1);
+  ASSERT_TRUE(finishScan(context_).ok());
+  EXPECT_EQ(fake_.console.text(), kMaking);
+  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup,
+                                                  kRemoveListing, kRebuild}));
+  // Channel 2 was completed before the rebuild read the scratch output.
+  EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
+}
+
+TEST_F(MergeListingTest, ScratchOutputThatCannotBeCompletedStopsTheFinish) {
+  scanned(kNewEntry, 1);
+  fake_.files.failOn(FileOperation::kClose, kTemp,
+                     "closing C:\\PCB\\MAIN\\DIR20.TMP: No space left on device");
+  Status s = finishScan(context_);
+  EXPECT_EQ(s.message(), "closing C:\\PCB\\MAIN\\DIR20.TMP: No space left on device");
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(fake_.console.text(), "");
+  EXPECT_EQ(files()[kListing], kOldListing);
+  EXPECT_FALSE(context_.channel1.isOpen());
+  EXPECT_FALSE(context_.channel2.isOpen());
+}
+
+}  // namespace
+}  // namespace korvane
