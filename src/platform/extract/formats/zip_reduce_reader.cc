@@ -7,43 +7,13 @@
 #include <vector>
 
 #include "platform/extract/formats/archive_bytes.h"
+#include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
 
 namespace korvane {
 
 namespace {
 
-// The end of central directory record: the last record of the file, unless the
-// archive comment follows it.
-constexpr std::uint32_t kEndRecordSignature = 0x06054b50;  // "PK\5\6"
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kEndDirectorySizeAt = 12;
-constexpr std::size_t kEndDirectoryOffsetAt = 16;
-constexpr std::size_t kMaxCommentSize = 65535;
-
-// A central directory header; the name, extra field and comment follow it.
-constexpr std::uint32_t kCentralSignature = 0x02014b50;  // "PK\1\2"
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kCentralFlagsAt = 8;
-constexpr std::size_t kCentralMethodAt = 10;
-constexpr std::size_t kCentralCrcAt = 16;
-constexpr std::size_t kCentralCompressedSizeAt = 20;
-constexpr std::size_t kCentralSizeAt = 24;
-constexpr std::size_t kCentralNameLengthAt = 28;
-constexpr std::size_t kCentralExtraLengthAt = 30;
-constexpr std::size_t kCentralCommentLengthAt = 32;
-constexpr std::size_t kCentralLocalOffsetAt = 42;
-
-// A local header; the name and extra field follow it, then the member's data.
-constexpr std::uint32_t kLocalSignature = 0x04034b50;  // "PK\3\4"
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kLocalNameLengthAt = 26;
-constexpr std::size_t kLocalExtraLengthAt = 28;
-
-constexpr std::uint32_t kEncryptedFlag = 0x0001;
-// Far more than any archive of descriptions needs; a larger size is taken for damage
-// rather than read into memory.
-constexpr std::uint32_t kMaxCentralDirectory = 16 << 20;
 constexpr int kFirstReduceMethod = 2;  // factor 1; methods 3 to 5 are factors 2 to 4
 constexpr int kLastReduceMethod = 5;
 constexpr unsigned kEscape = 144;       // DLE: starts a copy from the window
@@ -53,82 +23,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 Status zipFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
-struct ZipMember {
-  int method = 0;
-  std::uint32_t flags = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t size = 0;
-  off_t dataOffset = 0;
-};
-
-// The central directory, as the end record at the back of the file places it.
-Status readCentralDirectory(const ArchiveFile& archive, std::vector<unsigned char>* out) {
-  std::size_t tail = static_cast<std::size_t>(
-      std::min<off_t>(archive.size, kEndRecordSize + kMaxCommentSize));
-  std::vector<unsigned char> end(tail);
-  Status s =
-      readArchiveAt(archive, archive.size - static_cast<off_t>(tail), end.data(), tail);
-  if (!s.ok()) return s;
-  // Searched from the back, where the record lies when no comment follows it.
-  for (std::size_t at = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0;
-       at-- > 0;) {
-    const unsigned char* p = end.data() + at;
-    if (little32(p) != kEndRecordSignature) continue;
-    std::uint32_t size = little32(p + kEndDirectorySizeAt);
-    if (size > kMaxCentralDirectory)
-      return zipFailure(archive, "central directory too big");
-    out->resize(size);
-    return readArchiveAt(archive, little32(p + kEndDirectoryOffsetAt), out->data(), size);
-  }
-  return zipFailure(archive, "no end of central directory");
-}
-
-Status findMember(const ArchiveFile& archive, const std::string& name, ZipMember* member,
-                  bool* found) {
-  *found = false;
-  std::vector<unsigned char> directory;
-  Status s = readCentralDirectory(archive, &directory);
-  for (std::size_t at = 0; s.ok() && at + kCentralHeaderSize <= directory.size();) {
-    const unsigned char* p = directory.data() + at;
-    if (little32(p) != kCentralSignature)
-      return zipFailure(archive, "bad central header");
-    std::size_t nameLength = little16(p + kCentralNameLengthAt);
-    std::size_t next = at + kCentralHeaderSize + nameLength +
-                       little16(p + kCentralExtraLengthAt) +
-                       little16(p + kCentralCommentLengthAt);
-    if (next > directory.size()) return zipFailure(archive, "central header cut short");
-    if (std::string_view(reinterpret_cast<const char*>(p + kCentralHeaderSize),
-                         nameLength) != name) {
-      at = next;
-      continue;
-    }
-    *member = {static_cast<int>(little16(p + kCentralMethodAt)),
-               little16(p + kCentralFlagsAt),
-               little32(p + kCentralCrcAt),
-               little32(p + kCentralCompressedSizeAt),
-               little32(p + kCentralSizeAt),
-               0};
-    unsigned char local[kLocalHeaderSize];
-    off_t localOffset = little32(p + kCentralLocalOffsetAt);
-    s = readArchiveAt(archive, localOffset, local, sizeof local);
-    if (!s.ok()) return s;
-    if (little32(local) != kLocalSignature)
-      return zipFailure(archive, "bad local header");
-    member->dataOffset =
-        localOffset +
-        static_cast<off_t>(kLocalHeaderSize + little16(local + kLocalNameLengthAt) +
-                           little16(local + kLocalExtraLengthAt));
-    if (member->dataOffset > archive.size ||
-        archive.size - member->dataOffset < static_cast<off_t>(member->compressedSize)) {
-      return zipFailure(archive, "member runs past the end of the file");
-    }
-    *found = true;
-    return Status::Ok();
-  }
-  return s;
 }
 
 // Reads the compressed data bit by bit, low bit first.
@@ -186,8 +80,9 @@ constexpr unsigned char kIndexBits[kMaxFollowers + 1] = {0, 1, 1, 2, 2, 3, 3, 3,
 // among them copies from what was written already.
 class Unreducer {
  public:
-  Unreducer(const ArchiveFile& archive, const ZipMember& member, MemberWriter& writer)
-      : in_(archive, member.dataOffset, member.compressedSize),
+  Unreducer(const ArchiveFile& archive, const ZipEntry& member, off_t dataOffset,
+            MemberWriter& writer)
+      : in_(archive, dataOffset, member.compressedSize),
         member_(member),
         writer_(writer),
         factor_(member.method - 1),
@@ -210,7 +105,7 @@ class Unreducer {
   Status flush();
 
   BitReader in_;
-  const ZipMember& member_;
+  const ZipEntry& member_;
   MemberWriter& writer_;
   int factor_;
   std::array<std::array<unsigned char, kMaxFollowers>, 256> sets_{};
@@ -318,19 +213,31 @@ Status ZipReduceReader::extract(const ArchiveFile& archive,
                                 std::span<MemberRequest> requests,
                                 TargetDirectory& target) {
   Status failure;
+  ZipDirectory directory;
+  bool directoryRead = false;
+  Status directoryFailure;
   for (MemberRequest& request : requests) {
     if (request.state != RequestState::kOpen || request.storedName.empty()) continue;
-    ZipMember member;
-    bool found = false;
-    Status s = findMember(archive, request.storedName, &member, &found);
-    if (!s.ok() || !found || member.method < kFirstReduceMethod ||
-        member.method > kLastReduceMethod || (member.flags & kEncryptedFlag) != 0) {
-      if (!s.ok() && failure.ok()) failure = s;
+    if (!directoryRead) {
+      directoryRead = true;
+      directoryFailure = directory.read(archive);
+      if (!directoryFailure.ok() && failure.ok()) failure = directoryFailure;
+    }
+    const ZipEntry* member =
+        directoryFailure.ok() ? directory.find(request.storedName) : nullptr;
+    off_t dataOffset = 0;
+    if (member == nullptr || member->method < kFirstReduceMethod ||
+        member->method > kLastReduceMethod || member->encrypted()) {
       continue;  // not Reduced, or encrypted: for the tools that follow
+    }
+    Status s = zipDataOffset(archive, *member, &dataOffset);
+    if (!s.ok()) {
+      if (failure.ok()) failure = s;
+      continue;
     }
     MemberWriter writer(target, request.wantedName);
     s = writer.begin();
-    if (s.ok()) s = Unreducer(archive, member, writer).run(archive);
+    if (s.ok()) s = Unreducer(archive, *member, dataOffset, writer).run(archive);
     if (s.ok()) s = writer.commit();
     request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
     if (!s.ok() && failure.ok()) failure = s;

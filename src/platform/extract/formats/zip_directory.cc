@@ -1,0 +1,130 @@
+#include "platform/extract/formats/zip_directory.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/extract/formats/archive_bytes.h"
+
+namespace korvane {
+namespace {
+
+// The end of central directory record: the last record of the file, unless the
+// archive comment follows it.
+constexpr std::uint32_t kEndRecordSignature = 0x06054b50;  // "PK\5\6"
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kEndDirectorySizeAt = 12;
+constexpr std::size_t kEndDirectoryOffsetAt = 16;
+constexpr std::size_t kMaxCommentSize = 65535;
+
+// A central directory header; the name, extra field and comment follow it.
+constexpr std::uint32_t kCentralSignature = 0x02014b50;  // "PK\1\2"
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kCentralMadeByAt = 5;  // the high byte of "version made by"
+constexpr std::size_t kCentralFlagsAt = 8;
+constexpr std::size_t kCentralMethodAt = 10;
+constexpr std::size_t kCentralCrcAt = 16;
+constexpr std::size_t kCentralCompressedSizeAt = 20;
+constexpr std::size_t kCentralSizeAt = 24;
+constexpr std::size_t kCentralNameLengthAt = 28;
+constexpr std::size_t kCentralExtraLengthAt = 30;
+constexpr std::size_t kCentralCommentLengthAt = 32;
+constexpr std::size_t kCentralExternalAttributesAt = 38;
+constexpr std::size_t kCentralLocalOffsetAt = 42;
+
+// A local header; the name and extra field follow it, then the member's data.
+constexpr std::uint32_t kLocalSignature = 0x04034b50;  // "PK\3\4"
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kLocalNameLengthAt = 26;
+constexpr std::size_t kLocalExtraLengthAt = 28;
+
+constexpr unsigned kMadeOnUnix = 3;
+// Far more than any archive of descriptions needs; a larger size is taken for damage
+// rather than read into memory.
+constexpr std::uint32_t kMaxCentralDirectory = 16 << 20;
+
+Status zipFailure(const ArchiveFile& archive, std::string_view what) {
+  return Status::Failure("reading " + archive.path + ": " + std::string(what));
+}
+
+}  // namespace
+
+unsigned ZipEntry::unixFileType() const {
+  return madeBy == kMadeOnUnix ? (externalAttributes >> 16) & S_IFMT : 0;
+}
+
+Status ZipDirectory::read(const ArchiveFile& archive) {
+  bytes_.clear();
+  entries_.clear();
+  std::size_t tail = static_cast<std::size_t>(
+      std::min<off_t>(archive.size, kEndRecordSize + kMaxCommentSize));
+  std::vector<unsigned char> end(tail);
+  off_t tailStart = archive.size - static_cast<off_t>(tail);
+  Status s = readArchiveAt(archive, tailStart, end.data(), tail);
+  if (!s.ok()) return s;
+  // Searched from the back, where the record lies when no comment follows it.
+  std::size_t at = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0;
+  while (at-- > 0 && little32(end.data() + at) != kEndRecordSignature) {
+  }
+  if (at == static_cast<std::size_t>(-1)) {
+    return zipFailure(archive, "no end of central directory");
+  }
+  std::uint32_t size = little32(end.data() + at + kEndDirectorySizeAt);
+  off_t offset = little32(end.data() + at + kEndDirectoryOffsetAt);
+  if (size > kMaxCentralDirectory)
+    return zipFailure(archive, "central directory too big");
+  // A small archive's directory came with the tail already.
+  if (offset >= tailStart &&
+      static_cast<std::uint64_t>(offset - tailStart) + size <= at) {
+    auto first = end.begin() + (offset - tailStart);
+    bytes_.assign(first, first + size);
+  } else {
+    bytes_.resize(size);
+    s = readArchiveAt(archive, offset, bytes_.data(), size);
+    if (!s.ok()) return s;
+  }
+  for (std::size_t next = 0; next + kCentralHeaderSize <= bytes_.size();) {
+    const unsigned char* p = bytes_.data() + next;
+    if (little32(p) != kCentralSignature)
+      return zipFailure(archive, "bad central header");
+    std::size_t nameLength = little16(p + kCentralNameLengthAt);
+    std::size_t after = next + kCentralHeaderSize + nameLength +
+                        little16(p + kCentralExtraLengthAt) +
+                        little16(p + kCentralCommentLengthAt);
+    if (after > bytes_.size()) return zipFailure(archive, "central header cut short");
+    entries_.push_back(
+        {std::string_view(reinterpret_cast<const char*>(p + kCentralHeaderSize),
+                          nameLength),
+         static_cast<int>(little16(p + kCentralMethodAt)), little16(p + kCentralFlagsAt),
+         little32(p + kCentralCrcAt), little32(p + kCentralCompressedSizeAt),
+         little32(p + kCentralSizeAt), p[kCentralMadeByAt],
+         little32(p + kCentralExternalAttributesAt),
+         static_cast<off_t>(little32(p + kCentralLocalOffsetAt))});
+    next = after;
+  }
+  return Status::Ok();
+}
+
+const ZipEntry* ZipDirectory::find(std::string_view name) const {
+  auto entry = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const ZipEntry& e) { return e.name == name; });
+  return entry == entries_.end() ? nullptr : &*entry;
+}
+
+Status zipDataOffset(const ArchiveFile& archive, const ZipEntry& entry, off_t* offset) {
+  unsigned char local[kLocalHeaderSize];
+  Status s = readArchiveAt(archive, entry.localHeaderOffset, local, sizeof local);
+  if (!s.ok()) return s;
+  if (little32(local) != kLocalSignature) return zipFailure(archive, "bad local header");
+  *offset = entry.localHeaderOffset +
+            static_cast<off_t>(kLocalHeaderSize + little16(local + kLocalNameLengthAt) +
+                               little16(local + kLocalExtraLengthAt));
+  if (*offset > archive.size ||
+      archive.size - *offset < static_cast<off_t>(entry.compressedSize)) {
+    return zipFailure(archive, "member runs past the end of the file");
+  }
+  return Status::Ok();
+}
+
+}  // namespace korvane
