@@ -81,13 +81,15 @@ Status runMergeCommands(RunContext& context) {
   if (s.ok()) s = textLength(files, context.backupPath, &oldText);
   if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
   if (!s.ok()) return s;
+  // A command that could not be started did nothing: the listing is as it was.
   s = runShell(context, commands::removeListing(context.listingPath));
-  if (s.ok())
-    s = runShell(context,
-                 commands::rebuildListing(dialect, context.backupPath, context.tempPath,
-                                          context.listingPath));
+  if (!s.ok()) return s;
+  s = runShell(context, commands::rebuildListing(dialect, context.backupPath,
+                                                 context.tempPath, context.listingPath));
   Status check = checkRebuiltListing(context, oldText + newEntries);
-  return s.ok() ? check : s;
+  if (s.ok() || check.ok()) return s.ok() ? check : s;
+  // Both matter: why the rebuild did not run, and where the listing now stands.
+  return Status::Failure(s.message() + "; " + check.message(), s.code());
 }
 
 }  // namespace

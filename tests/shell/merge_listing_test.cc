@@ -256,17 +256,16 @@ TEST_F(MergeListingTest, RebuildThatCannotRunRestoresTheListing) {
   const Status refused = Status::Failure("no interpreter", kIllegalFunctionCall);
   onLine(kRebuild, [&] { return refused; });
   Status s = merge();
-  EXPECT_EQ(s.message(), "no interpreter");
+  // The report says both why the merge stopped and that the listing was put back.
+  EXPECT_EQ(s.message(), "no interpreter; appending the new entries to " + kListing +
+                             " failed; it was restored from " + kBackup +
+                             ", and the new entries are still in " + kTemp);
+  EXPECT_EQ(s.code(), kIllegalFunctionCall);
   EXPECT_EQ(files()[kListing], kOldListing);
   EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
 }
 
 TEST_F(MergeListingTest, RebuildThatCannotRunAndFailedRestoreAreBothReported) {
-  // FAULT (reported, not fixed): when the rebuild line cannot run and putting the
-  // backup back fails too, runMergeCommands returns only the interpreter's failure
-  // ("return s.ok() ? check : s"), so the fatal report does not say that the listing
-  // is gone, nor to copy the backup by hand.
-  GTEST_SKIP() << "merge_listing.cc drops the failed restore when the rebuild cannot run";
   onLine(kRebuild,
          [] { return Status::Failure("no interpreter", kIllegalFunctionCall); });
   fake_.files.failOn(FileOperation::kCopyFile, kListing, "No space left on device");
