@@ -1,17 +1,15 @@
-// Code page 437 is the character set the program's text is written in. This unit maps
-// its bytes to Unicode and writes CP437 text as UTF-8 for a UTF-8 terminal. Every byte
-// has a mapping, so nothing here fails.
+// The console's side of code page 437: this unit writes CP437 text as UTF-8 for a
+// UTF-8 terminal, from the one table in platform/code_page_437.h. Every byte has a
+// UTF-8 form, so nothing here fails.
 #ifndef KORVANE_PLATFORM_TERMINAL_CP437_H_
 #define KORVANE_PLATFORM_TERMINAL_CP437_H_
 
 #include <string>
 #include <string_view>
 
-namespace korvane {
+#include "platform/code_page_437.h"
 
-// The Unicode character that CP437 byte `byte` shows. Bytes 0-127 map to themselves,
-// so control characters (CR, LF, the bell) keep their meaning.
-char32_t cp437ToUnicode(unsigned char byte);
+namespace korvane {
 
 // The UTF-8 form of CP437 byte `byte`: one byte for 0-127, two or three above.
 std::string_view cp437ToUtf8(unsigned char byte);
