@@ -1,7 +1,9 @@
 #include "import/import_description.h"
 
 #include <string>
+#include <string_view>
 
+#include "import/description_text.h"
 #include "listing/dir_line.h"
 #include "listing/dos_text.h"
 #include "listing/listing_line.h"
@@ -18,6 +20,9 @@ constexpr std::size_t kTextWidth = 45;
 constexpr std::size_t kEchoRuleWidth = 79;
 constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kFirstPrintable = 32;
+// The extractors write no more of a member than this; a description that an outside
+// command interpreter wrote is held to the same bound.
+constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
 
 // The state of one import, and what each line end does with it.
 class DescriptionImport {
@@ -25,50 +30,66 @@ class DescriptionImport {
   DescriptionImport(RunContext& context, const DirEntry& entry)
       : context_(context), entry_(entry) {}
 
-  // Reads the whole description; stops early at ESC or when the limit is passed.
+  // Reads the whole description, cleans it and writes its lines; stops early at ESC.
   Status run(bool* escPressed);
   // What the console shows once the import is over.
   void printOutcome();
 
  private:
+  // The cleaning needs the whole text (a SAUCE record sits at its end, and whether it
+  // is UTF-8 depends on all of it), so the bytes are gathered first.
+  Status readAll(bool* escPressed);
+  // The line rules over the cleaned text; stops when the limit is passed.
+  Status writeLines(std::string_view text);
   // Handles the end of `currentLine_`; `*finished` when the import is over.
   Status endLine(bool* finished);
 
   RunContext& context_;
   const DirEntry& entry_;
+  std::string bytes_;
   std::string currentLine_;
   int lineCount_ = 0;
   bool atEnd_ = false;
 };
 
 Status DescriptionImport::run(bool* escPressed) {
-  bool readFoundNothing = false;
+  Status s = readAll(escPressed);
+  if (!s.ok() || *escPressed) return s;
+  return writeLines(cleanDescription(bytes_));
+}
+
+// The keyboard is polled before every byte and once more when a read has found the
+// end, so ESC is noticed within one byte however long the description.
+Status DescriptionImport::readAll(bool* escPressed) {
+  bool atEndOfFile = false;
   for (;;) {
     if (context_.console.pollKey() == kEscKey) {
       *escPressed = true;
       return Status::Ok();
     }
-    bool lineEnded = false;
-    if (readFoundNothing) {
-      atEnd_ = true;
-      lineEnded = true;
-    } else {
-      bool got = false;
-      unsigned char byte = 0;
-      Status s = context_.channel3.readByte(&got, &byte);
-      if (!s.ok()) return s;
-      readFoundNothing = !got;
-      if (byte >= kFirstPrintable) {
-        if (currentLine_.size() < kTextWidth) currentLine_ += static_cast<char>(byte);
-      } else if (byte == kLineFeed) {
-        lineEnded = true;
-      }
-    }
-    if (!lineEnded) continue;
-    bool finished = false;
-    Status s = endLine(&finished);
-    if (!s.ok() || finished) return s;
+    if (atEndOfFile) return Status::Ok();
+    bool got = false;
+    unsigned char byte = 0;
+    Status s = context_.channel3.readByte(&got, &byte);
+    if (!s.ok()) return s;
+    if (got) bytes_.push_back(static_cast<char>(byte));
+    atEndOfFile = !got || bytes_.size() == kMaxDescriptionBytes;
   }
+}
+
+Status DescriptionImport::writeLines(std::string_view text) {
+  bool finished = false;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= kFirstPrintable) {
+      if (currentLine_.size() < kTextWidth) currentLine_ += c;
+    } else if (byte == kLineFeed) {
+      Status s = endLine(&finished);
+      if (!s.ok() || finished) return s;
+    }
+  }
+  atEnd_ = true;
+  return endLine(&finished);
 }
 
 Status DescriptionImport::endLine(bool* finished) {

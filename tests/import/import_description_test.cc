@@ -48,6 +48,8 @@ Import importOf(const std::string& bytes, float maxLines = 24, bool verbose = fa
 TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
   const std::string longLine =
       "Prints labels for disks and tapes, with many fonts and frame styles to choose";
+  std::string frameUtf8;  // 50 times "─" in UTF-8, 150 bytes
+  for (int i = 0; i < 50; ++i) frameUtf8 += "\xe2\x94\x80";
   struct Case {
     const char* what;
     std::string bytes;
@@ -72,7 +74,15 @@ TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
       {"leading blank lines", "\r\n\r\nDEMO TOOL\r\n", 24, kEntry + "DEMO TOOL\r\n"},
       {"leading blanks kept", "   Indented\r\n", 24, kEntry + "   Indented\r\n"},
       {"CR alone ends no line", "ONE\rTWO\r", 24, kEntry + "ONETWO\r\n"},
-      {"escape byte dropped", "\x1b[1;33mDEMO\r\n", 24, kEntry + "[1;33mDEMO\r\n"},
+      {"escape sequences dropped whole", "\x1b[1;33mDEMO\x1b[0m\r\n", 24,
+       kEntry + "DEMO\r\n"},
+      {"cursor-forward drawn as blanks", "A\x1b[3CB\r\n", 24, kEntry + "A   B\r\n"},
+      {"SAUCE record cut off", "DEMO\r\n\x1aSAUCE00" + std::string(121, '\0') + "\r\n",
+       24, kEntry + "DEMO\r\n"},
+      {"UTF-8 cut at 45 characters, not bytes", frameUtf8 + "\r\n", 24,
+       kEntry + std::string(45, '\xc4') + "\r\n"},
+      {"UTF-8 with a character outside CP437 kept as bytes", "caf\xc3\xa9 \xc2\xb4\n", 24,
+       kEntry + "caf\xc3\xa9 \xc2\xb4\r\n"},
       {"empty file", "", 24, ""},
       {"only control bytes", "\x01\x02\r\n\x1a\x1a", 24, ""},
       {"NUL and Ctrl-Z do not end it", std::string("ONE\x1a\x00TWO\nX\n", 11), 24,
@@ -108,6 +118,8 @@ TEST(ImportDescriptionTest, VerboseEchoesWhatIsWrittenBetweenRules) {
       {"no final line end", "DEMO TOOL 1.0\r\nEasy to use", 24,
        kFound + "\r\n" + kRule + "DEMO TOOL 1.0\r\nEasy to use\r\n" + kRule},
       {"empty file", "", 24, kFound + "\r\n" + kRule + kRule},
+      {"the cleaned text", "\x1b[1m\xe2\x94\x80\x1b[0m A\x1b[2CB\r\n\x1aSAUCE00", 24,
+       kFound + "\r\n" + kRule + "\xc4 A  B\r\n" + kRule},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(importOf(c.bytes, c.maxLines, true).console, c.console) << c.what;
@@ -137,7 +149,8 @@ TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
   EXPECT_EQ(fake.keys.polls(), 4);  // three bytes read, then ESC
   EXPECT_TRUE(fake.interpreter.lines().empty());
   ASSERT_TRUE(context.channel2.close().ok());
-  EXPECT_EQ(fake.files.files["DIR20.TMP"], kEntry + "AB\r\n");
+  // The text is cleaned as a whole, so no line of it is written before all is read.
+  EXPECT_EQ(fake.files.files["DIR20.TMP"], "");
 }
 
 TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
@@ -153,6 +166,24 @@ TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
       importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
   // Three bytes, the read that finds nothing, and the pass that notices the end.
   EXPECT_EQ(fake.keys.polls(), 5);
+}
+
+TEST(ImportDescriptionTest, ReadsNoMoreThanOneMebibyte) {
+  FakePlatform fake;
+  RunContext context(fake.platform);
+  context.maxLines = 24;
+  const std::size_t limit = std::size_t{1} << 20;
+  fake.files.files["FILE_ID.DIZ"] = std::string(limit - 1, 'x') + "\nBEYOND\n";
+  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
+  bool esc = false;
+  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+  ASSERT_TRUE(
+      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  // Every byte up to the bound, and the pass that takes the bound as the end.
+  EXPECT_EQ(fake.keys.polls(), static_cast<int>(limit) + 1);
+  ASSERT_TRUE(context.channel2.close().ok());
+  EXPECT_EQ(fake.files.files["DIR20.TMP"], kEntry + std::string(45, 'x') + "\r\n");
 }
 
 }  // namespace
