@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,130 @@ TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
         << name;
   }
   EXPECT_EQ(listing.find("CRYPT.ZIP"), std::string::npos);
+}
+
+std::string readFixture(const std::string& relative) {
+  std::ifstream file(KORVANE_FIXTURES_DIR "/" + relative, std::ios::binary);
+  EXPECT_TRUE(file.good()) << relative;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A description as a list of lines, "" for a blank one: its entry in the listing, and
+// what the verbose echo shows of it.
+std::string entryOf(const std::string& name, std::uintmax_t size, const Lines& text) {
+  std::string entry;
+  for (const std::string& line : text) {
+    if (line.empty()) continue;
+    entry += entry.empty() ? entryLine(name, size, "01-05-96", line)
+                           : std::string(31, ' ') + "| " + line + "\r\n";
+  }
+  return entry;
+}
+
+std::string echoOf(const std::string& name, const Lines& text) {
+  std::string echo =
+      progress(name) + "FILE_ID.DIZ found...       \r\n" + rule(79) + "\r\n";
+  for (const std::string& line : text) echo += line + "\r\n";
+  return echo + rule(79) + "\r\n";
+}
+
+// The lines written in UTF-8 for the reader, in CP437 as the listing holds them; only
+// the frame and block characters these texts use.
+Lines inCp437(const Lines& utf8) {
+  const struct {
+    std::string utf8, cp437;
+  } kCharacters[] = {{"─", "\xc4"}, {"▀", "\xdf"}, {"▄", "\xdc"}, {"█", "\xdb"}};
+  Lines cp437 = utf8;
+  for (std::string& line : cp437) {
+    for (const auto& c : kCharacters) {
+      for (std::size_t at = line.find(c.utf8); at != std::string::npos;
+           at = line.find(c.utf8, at + 1)) {
+        line.replace(at, c.utf8.size(), c.cp437);
+      }
+    }
+  }
+  return cp437;
+}
+
+// ANSI art with colours, cursor-forward blanks, CR LF, a Ctrl-Z and a SAUCE record with
+// a stray CR LF after it, as published.
+const Lines kAnsiArt = {
+    "    __       ___ ___ ___              __",
+    "  ,' _______|   Y   |   |______.-----|  |--.",
+    " /  /|______|.      |.  |______|  _  |     |",
+    " \\  \\_ v0.2a|. \\_/  |.  |___   |   __|__|__|",
+    "  `.__|     |:  |   |:  1   |  |__|",
+    "            |::.|:. |::.. . |",
+    "            `--- ---`-------'",
+    "[+]---------------------------------------[+]",
+    " | ][ Automatic Security Level Upgrader ][ |",
+    "[+]---------------------------------------[+]",
+    " |                                         |",
+    " | Ever wanted to automatically promote    |",
+    " | users as they reach a certain level on  |",
+    " | your BBS? This MPL will do just that!   |",
+    " |                                         |",
+    " | If a new user (level 10) calls your     |",
+    " | BBS more than 20 times or posts 20 or   |",
+    " | more messages, they will upon next      |",
+    " | call be upgraded to the next level.     |",
+    " |                                         |",
+    " | If they're a regular (level 20) and     |",
+    " | make 50 calls and have posted 50 times  |",
+    " | then they get upgraded again to the     |",
+    " | next level.                             |",
+    " |                                         |",
+    " | The levels are customisable as are the  |",
+    " | steps between levels and the number of  |",
+    " | calls and posts required to reach the   |",
+    " | next level.                             |",
+    " |                                         |",
+    " |                                         |",
+    "[+]---------------+-----------------------[+]",
+    "                  |  ...brought to you by  |",
+    "                  |  MeaTLoTioN of tqwNet  |",
+    "                 [+]----------------------[+]",
+};
+
+// CP437 block art that was saved as UTF-8.
+const Lines kUtf8Art = inCp437({
+    " Nuke MANZON.1404 & MANZON.1416. v1.3  [1/1]",
+    "───────────────────────────────────────────",
+    " Get rid of the MANZON virus once for all.",
+    "",
+    "   4 options for scanning the HD or FDD.",
+    "          Full protection system.",
+    "    100% hit rate of killing the virus.",
+    "         New plug and play concept.",
+    "",
+    "       FULLY FREEWARE. JUST USE IT !",
+    "   Any comment ? Write bugsy@cybernet.dk",
+    "───────────────────────────────────────────",
+    " by ▄─▄ ▄   ▄─▄ ▄─▄ ▄─▄ ▄─▄ ▄ ▄─▄ ▄─▄",
+    "    █ █ █─▄ ▀─▄ █─  ▀─▄ ▀─▄ ▄ █ █ █ █",
+    "    █ █ █ █ ▄ █ █   ▄ █ ▄ █ █ █ █ █ █",
+    "    ▀▀▀ ▀▀▀ ▀▀▀ ▀▀▀ ▀▀▀ ▀▀▀ ▀ ▀▀▀ ▀ ▀ 1998",
+    "───────────────────────────────────────────",
+    "           Now its pentium safe",
+});
+
+// Real descriptions as callers should read them: the escape sequences and the SAUCE
+// record of ANSI art gone, a UTF-8 text back in CP437 with its lines measured in
+// characters, not bytes.
+TEST_F(BuiltinRunTest, AnsiArtAndUtf8TextsBecomeCleanEntries) {
+  make("ASLU.ZIP", kZip, {"README.TXT"}, readFixture("descriptions/ansi_sauce_073.diz"));
+  make("NUKE.ARJ", kArj, {"README.TXT"}, readFixture("descriptions/utf8_art_007.diz"));
+
+  Result result = run({"../lists/dir20", "../files", "96", "-V"});
+
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryOf("ASLU.ZIP", sizeOf("ASLU.ZIP"), kAnsiArt) +
+                entryOf("NUKE.ARJ", sizeOf("NUKE.ARJ"), kUtf8Art));
+  EXPECT_NE(
+      result.console.find(echoOf("ASLU.ZIP", kAnsiArt) + echoOf("NUKE.ARJ", kUtf8Art)),
+      std::string::npos)
+      << result.console;
 }
 
 }  // namespace
