@@ -6,6 +6,7 @@
 #include "import/archiver_table.h"
 #include "listing/dir_line.h"
 #include "listing/listing_line.h"
+#include "platform/command_interpreter.h"
 #include "platform/interrupts.h"
 #include "run/failure_guard.h"
 #include "run/run_context.h"
@@ -17,7 +18,8 @@ namespace {
 
 // Characters that are valid in a DOS name but special to a command interpreter: 4DOS
 // separates commands with ^, expands % and `, and & joins commands elsewhere. A name
-// holding one is never put into a command line.
+// holding one is never handed to an outside interpreter; the built-in command layer
+// takes every character literally.
 constexpr std::string_view kUnsafeNameCharacters = "%^&`";
 
 void printProgress(RunContext& context, const std::string& fileName) {
@@ -62,7 +64,8 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
                           DescriptionSource* source) {
   *source = DescriptionSource::kNone;
   printProgress(context, entry.fileName);
-  if (entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos) {
+  if (!context.platform.interpreter.isBuiltIn() &&
+      entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos) {
     context.console.printLine("Unsafe file name...        SKIPPED");
     return Status::Ok();
   }

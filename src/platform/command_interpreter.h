@@ -17,8 +17,14 @@ class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   // Runs `commandLine` and waits for it. A failure carries kIllegalFunctionCall or
-  // kOutOfMemory as its code.
+  // kOutOfMemory as its code when the interpreter could not be started. The program's
+  // own command layer also fails, with code 0, when a command could not write what it
+  // had to (a full disk, a file size limit): DOS would go on as if nothing happened.
   virtual Status run(const std::string& commandLine) = 0;
+  // Whether this is the program's own command layer rather than an outside
+  // interpreter: it takes every character of a line literally, and its DIR of a
+  // directory that does not exist lists nothing, so the run judges such things itself.
+  virtual bool isBuiltIn() const = 0;
 };
 
 }  // namespace korvane

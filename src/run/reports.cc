@@ -64,6 +64,16 @@ void reportTempFailure(RunContext& context) {
                     "Please try to correct the problem and run again...");
 }
 
+void reportMissingDiskDirectory(RunContext& context) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Could not find the disk directory you specified...");
+  console.printLine("");
+  printPathLine(console, "Directory Specified: ", context.diskDir);
+  console.printLine("");
+}
+
 void reportEscAbort(Console& console) {
   console.beep();
   console.printLine("");

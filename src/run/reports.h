@@ -16,6 +16,8 @@ void printTitle(Console& console);
 void reportVersionFailure(Console& console);
 void reportListingFailure(RunContext& context);
 void reportTempFailure(RunContext& context);
+// The built-in command layer was given a disk directory that does not exist.
+void reportMissingDiskDirectory(RunContext& context);
 void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);

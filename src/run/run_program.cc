@@ -1,8 +1,12 @@
 #include "run/run_program.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "import/extract_description.h"
 #include "listing/build_name_index.h"
 #include "listing/directory_scan.h"
+#include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "run/command_line.h"
 #include "run/reports.h"
@@ -20,6 +24,7 @@ enum class Phase {
   kCommandLine,
   kShellDialect,
   kNameIndex,
+  kDiskDirectory,
   kCommandLengths,
   kDirectoryCapture,
   kStaleDescriptions,
@@ -53,7 +58,9 @@ constexpr Transition kTransitions[] = {
     {Phase::kCommandLine, Outcome::kDone, Phase::kShellDialect},
     {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
     {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
-    {Phase::kNameIndex, Outcome::kDone, Phase::kCommandLengths},
+    {Phase::kNameIndex, Outcome::kDone, Phase::kDiskDirectory},
+    {Phase::kDiskDirectory, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kDiskDirectory, Outcome::kDone, Phase::kCommandLengths},
     {Phase::kCommandLengths, Outcome::kDone, Phase::kDirectoryCapture},
     {Phase::kDirectoryCapture, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kDirectoryCapture, Outcome::kDone, Phase::kStaleDescriptions},
@@ -106,6 +113,17 @@ Status nameIndexPhase(RunContext& context, Outcome* outcome) {
   return s;
 }
 
+// The built-in command layer lists nothing for a directory that does not exist, which
+// would read as an area without new files; an outside interpreter is left to judge.
+Outcome diskDirectoryPhase(RunContext& context) {
+  if (!context.platform.interpreter.isBuiltIn() ||
+      context.platform.files.isDirectory(context.diskDir)) {
+    return Outcome::kDone;
+  }
+  reportMissingDiskDirectory(context);
+  return Outcome::kFailed;
+}
+
 Status directoryCapturePhase(RunContext& context, Outcome* outcome) {
   bool opened = false;
   Status s = captureDirectory(context, &opened);
@@ -143,6 +161,9 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
       return detectShellDialect(context);
     case Phase::kNameIndex:
       return nameIndexPhase(context, outcome);
+    case Phase::kDiskDirectory:
+      *outcome = diskDirectoryPhase(context);
+      return Status::Ok();
     case Phase::kCommandLengths:
       return checkCommandLengths(context);
     case Phase::kDirectoryCapture:
@@ -164,16 +185,26 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
   return Status::Ok();
 }
 
-// Every path of the run's own steps ends here.
-int finalExit(RunContext& context) {
-  Status s = closeAllChannels(context);
-  if (!s.ok()) {
-    reportFatalError(context.console, s);
-    context.console.flush();
-    return kExitFatalError;
+// What a path of the run's own steps says to the caller through the exit status.
+int exitStatusAfter(Phase phase, Outcome outcome, int status) {
+  if (outcome == Outcome::kFailed || outcome == Outcome::kRefused) {
+    return kExitFailureReport;
   }
+  return phase == Phase::kEscAbort ? kExitAborted : status;
+}
+
+int fatalError(RunContext& context, const Status& failure) {
+  reportFatalError(context.console, failure);
   context.console.flush();
-  return 0;
+  return kExitFatalError;
+}
+
+// Every path of the run's own steps ends here.
+int finalExit(RunContext& context, int status) {
+  Status s = closeAllChannels(context);
+  if (!s.ok()) return fatalError(context, s);
+  context.console.flush();
+  return status;
 }
 
 }  // namespace
@@ -181,18 +212,22 @@ int finalExit(RunContext& context) {
 int runProgram(Platform& platform, std::string_view commandTail) {
   RunContext context(platform);
   printTitle(context.console);
-  Phase phase = Phase::kSettings;
-  while (phase != Phase::kFinalExit) {
-    Outcome outcome = Outcome::kDone;
-    Status s = runPhase(phase, context, commandTail, &outcome);
-    if (!s.ok()) {
-      reportFatalError(context.console, s);
-      context.console.flush();
-      return kExitFatalError;
+  int status = kExitDone;
+  try {
+    Phase phase = Phase::kSettings;
+    while (phase != Phase::kFinalExit) {
+      Outcome outcome = Outcome::kDone;
+      Status s = runPhase(phase, context, commandTail, &outcome);
+      if (!s.ok()) return fatalError(context, s);
+      status = exitStatusAfter(phase, outcome, status);
+      phase = nextPhase(phase, outcome);
     }
-    phase = nextPhase(phase, outcome);
+  } catch (const std::bad_alloc&) {
+    return fatalError(context, Status::Failure("out of memory"));
+  } catch (const std::length_error& e) {
+    return fatalError(context, Status::Failure(e.what()));
   }
-  return finalExit(context);
+  return finalExit(context, status);
 }
 
 }  // namespace korvane

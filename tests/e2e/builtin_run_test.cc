@@ -160,8 +160,50 @@ TEST_F(BuiltinRunTest, UnmappedDriveGivesTheListingReport) {
   EXPECT_NE(result.console.find("Listing Specified: Q:\\LISTS\\DIR20\r\n"),
             std::string::npos)
       << result.console;
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_TRUE(dir_.list("Work").empty());
+}
+
+TEST_F(BuiltinRunTest, MissingDiskDirectoryIsReportedAndNothingIsDone) {
+  for (const Lines& arguments :
+       {Lines{"../lists/dir20", "../nosuch"}, Lines{"../lists/dir20", "../lists/dir20"},
+        Lines{"../lists/dir20", "Q:\\FILES"}}) {
+    Result result = run(arguments);
+    std::string shown = arguments[1];
+    std::transform(shown.begin(), shown.end(), shown.begin(), ::toupper);
+    EXPECT_EQ(result.console,
+              titleBlock() +
+                  consoleLines({"Building list of files already in the ../LISTS/DIR20 "
+                                "file listing...",
+                                ""}) +
+                  std::string(1, kBell) +
+                  consoleLines({"",
+                                "ERROR! Could not find the disk directory you "
+                                "specified...",
+                                "", "Directory Specified: " + shown + "\\", ""}))
+        << shown;
+    EXPECT_EQ(result.exitStatus, 1) << shown;
+    EXPECT_TRUE(dir_.list("Work").empty()) << shown;
+    EXPECT_EQ(dir_.list("Lists"), Lines{"Dir20"}) << shown;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << shown;
+  }
+}
+
+// The built-in layer takes every character of a name literally, so the characters a
+// command interpreter would expand are no reason to pass an archive over.
+TEST_F(BuiltinRunTest, NamesWithInterpreterCharactersAreImported) {
+  for (const char* name : {"100%.ZIP", "A^B.ZIP", "A&B.ZIP", "A`B.ZIP"}) {
+    make(name, kZip, {"README.TXT"}, std::string("About ") + name + "\r\n");
+  }
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing +
+                entryLine("100%.ZIP", sizeOf("100%.ZIP"), "01-05-96", "About 100%.ZIP") +
+                entryLine("A&B.ZIP", sizeOf("A&B.ZIP"), "01-05-96", "About A&B.ZIP") +
+                entryLine("A^B.ZIP", sizeOf("A^B.ZIP"), "01-05-96", "About A^B.ZIP") +
+                entryLine("A`B.ZIP", sizeOf("A`B.ZIP"), "01-05-96", "About A`B.ZIP"))
+      << result.console;
 }
 
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {

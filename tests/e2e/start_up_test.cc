@@ -71,7 +71,7 @@ TEST(StartUpTest, MissingListingIsReported) {
                               .directory = dir.path(),
                               .environment = {kFakeComspec}});
   EXPECT_EQ(result.console, titleBlock() + listingReport("NOSUCH\\DIR20"));
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
 }
 
 TEST(StartUpTest, ListingOnAnUnmappedDriveIsReported) {
@@ -115,7 +115,7 @@ TEST(StartUpTest, ListingThatTheRunWouldOverwriteIsRefused) {
     // No COMSPEC is set: a command run before the refusal would end in a fatal error.
     EXPECT_EQ(result.console, titleBlock() + scratchListingReport(c.shownPath))
         << c.shownPath;
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.list(),
               (std::vector<std::string>{"FILELIST.TMP", "FILE_ID.DIZ", "LISTS"}))
         << c.shownPath;

@@ -193,7 +193,7 @@ TEST_F(WholeRunTest, ArchiveWithAnEmptyDescriptionGetsNoEntry) {
 TEST_F(WholeRunTest, EscBeforeTheFirstPass) {
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "\x1b");
   EXPECT_EQ(result.console, titleBlock() + kBuilding + kWorking + kEscAbort);
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 3);
   EXPECT_EQ(area_.commands(),
             concat({{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL",
                      "DIR D:\\DL20\\ >FILELIST.TMP"},
@@ -259,7 +259,7 @@ TEST_F(WholeRunTest, MissingListingStopsBeforeTheDirectoryIsCaptured) {
               {"", "ERROR! Could not open the PCBoard File Listing you specified...", "",
                "Listing Specified: C:\\PCB\\MAIN\\NOSUCH", "",
                "Please make sure the path\\filename is correct and run again...", ""}));
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(area_.commands(),
             (Lines{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
   EXPECT_TRUE(area_.workFiles().empty());
@@ -274,7 +274,7 @@ TEST_F(WholeRunTest, ScratchOutputThatCannotBeOpenedLeavesFileListBehind) {
                     {"", "ERROR! Could not open temporary output file for processing...",
                      "", "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP", "",
                      "Please try to correct the problem and run again...", ""}));
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(area_.workFiles(), (Lines{"FILELIST.TMP"}));
   EXPECT_EQ(area_.listing(), kOldListing);
 }

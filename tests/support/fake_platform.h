@@ -76,6 +76,10 @@ class RecordingInterpreter : public CommandInterpreter {
  public:
   using Effect = std::function<Status(const std::string& commandLine)>;
 
+  bool isBuiltIn() const override { return builtIn_; }
+  // Whether the run takes this interpreter for the program's own command layer.
+  void setBuiltIn(bool builtIn) { builtIn_ = builtIn; }
+
   Status run(const std::string& commandLine) override {
     lines_.push_back(commandLine);
     return effect_ ? effect_(commandLine) : Status::Ok();
@@ -86,6 +90,7 @@ class RecordingInterpreter : public CommandInterpreter {
  private:
   std::vector<std::string> lines_;
   Effect effect_;
+  bool builtIn_ = false;
 };
 
 // The doubles above, put together as one platform.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ enum class FileOperation {
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+  // The DOS paths that name directories, exactly as the run spells them.
+  std::set<std::string> directories;
 
   // From now on `operation` on `dosPath` fails with `message` (the whole message the
   // Status carries). Reads and writes get the first `afterBytes` bytes of the file
@@ -72,6 +75,9 @@ class MemoryFileSystem : public FileSystem {
     if (it == files.end()) return Status::Failure("size of " + dosPath + ": not found");
     *size = it->second.size();
     return Status::Ok();
+  }
+  bool isDirectory(const std::string& dosPath) override {
+    return directories.contains(dosPath);
   }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {

@@ -24,6 +24,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   BuiltinInterpreter(DosPathResolver& resolver, BuiltinCommandTable commands);
 
   Status run(const std::string& commandLine) override;
+  bool isBuiltIn() const override { return true; }
 
  private:
   const BuiltinCommand* find(CommandArguments words, CommandArguments* args) const;

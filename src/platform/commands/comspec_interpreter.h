@@ -20,6 +20,7 @@ class ComspecInterpreter : public CommandInterpreter {
   explicit ComspecInterpreter(std::string program) : program_(std::move(program)) {}
 
   Status run(const std::string& commandLine) override;
+  bool isBuiltIn() const override { return false; }
 
  private:
   std::string program_;

@@ -253,6 +253,13 @@ Status HostFileSystem::fileSize(const std::string& dosPath, std::uint64_t* size)
   return Status::Ok();
 }
 
+bool HostFileSystem::isDirectory(const std::string& dosPath) {
+  std::string host;
+  struct stat st;
+  return resolver_.resolve(dosPath, &host).ok() && stat(host.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {
   std::string hostA, hostB;
   if (!resolver_.resolve(dosPathA, &hostA).ok()) return false;

@@ -4,8 +4,9 @@
   pty_test.py keys PROBE          the key poll of PROBE (key_poll_probe) on a terminal:
                                   a cursor key is one extended key, ESC alone is 27,
                                   Ctrl-C still interrupts; the terminal comes back.
-  pty_test.py restores CMD [ARG]  CMD leaves the terminal's mode as it found it and
-                                  exits with status 0.
+  pty_test.py restores [--status N] CMD [ARG]
+                                  CMD leaves the terminal's mode as it found it and
+                                  exits with status N (0 unless given).
 
 Every wait has a time limit and a child still running at the end is killed, so the
 test never hangs. A failure is printed and the exit status is 1.
@@ -167,10 +168,14 @@ def test_keys(probe):
 
 
 def test_restores(argv):
+    expected = 0
+    if len(argv) > 2 and argv[0] == "--status":
+        expected = int(argv[1])
+        argv = argv[2:]
     term = Terminal(argv)
     try:
         status = term.wait_exit()
-        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != expected:
             raise Failure("%s ended with %s; output: %r" %
                           (" ".join(argv), describe(status), term.output))
         check_mode_kept(term)

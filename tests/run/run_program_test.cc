@@ -1,0 +1,59 @@
+#include "run/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "support/fake_platform.h"
+
+namespace korvane {
+namespace {
+
+// Opens every file as one whose reading runs out of memory.
+class ExhaustedFileSystem : public MemoryFileSystem {
+ public:
+  explicit ExhaustedFileSystem(bool lengthError) : lengthError_(lengthError) {}
+
+  Status openForReading(const std::string&, std::unique_ptr<ByteSource>* file) override {
+    *file = std::make_unique<Exhausted>(lengthError_);
+    return Status::Ok();
+  }
+
+ private:
+  class Exhausted : public ByteSource {
+   public:
+    explicit Exhausted(bool lengthError) : lengthError_(lengthError) {}
+    Status read(char*, std::size_t, std::size_t*) override {
+      if (lengthError_) throw std::length_error("too many names");
+      throw std::bad_alloc();
+    }
+
+   private:
+    bool lengthError_;
+  };
+
+  bool lengthError_;
+};
+
+TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
+  const struct {
+    bool lengthError;
+    const char* reason;
+  } cases[] = {{false, "out of memory"}, {true, "too many names"}};
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    ExhaustedFileSystem files(c.lengthError);
+    Platform platform{fake.console, fake.keys, files, fake.interpreter, fake.interrupts};
+    EXPECT_EQ(runProgram(platform, "DIR20 DL20"), kExitFatalError) << c.reason;
+    const std::string& text = fake.console.text();
+    std::string report = std::string("<BEL>\r\nFATAL ERROR: ") + c.reason + "\r\n";
+    ASSERT_GE(text.size(), report.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - report.size()), report) << text;
+    EXPECT_EQ(fake.interrupts.events(), "") << c.reason;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
