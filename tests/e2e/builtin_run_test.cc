@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -204,6 +205,52 @@ TEST_F(BuiltinRunTest, NamesWithInterpreterCharactersAreImported) {
                 entryLine("A^B.ZIP", sizeOf("A^B.ZIP"), "01-05-96", "About A^B.ZIP") +
                 entryLine("A`B.ZIP", sizeOf("A`B.ZIP"), "01-05-96", "About A`B.ZIP"))
       << result.console;
+}
+
+// A file the run writes that cannot be written whole (here a file size limit, as a full
+// disk would) ends the run with the reason, the listing as it was.
+TEST_F(BuiltinRunTest, WritesThatFailEndTheRunWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string fatal;
+  } cases[] = {
+      {"directory capture",
+       [&] {
+         for (int i = 0; i < 100; ++i)
+           dir_.write("Files/A" + std::to_string(i) + ".ZIP", "");
+       },
+       "FATAL ERROR: writing FILELIST.TMP: File too large"},
+      {"description",
+       [&] { make("BIG.ZIP", kZip, {"README.TXT"}, std::string(3000, 'x') + "\r\n"); },
+       "FATAL ERROR: writing ./FILE_ID.DIZ: File too large"},
+      {"backup",
+       [&] {
+         dir_.write("Lists/Dir20", kOldListing + std::string(3000, '-') + "\r\n");
+         make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+       },
+       "FATAL ERROR: writing the copy to ../LISTS/DIR20.BAK (../Lists/DIR20.BAK): File "
+       "too large"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove_all(dir_.path() + "/Files");
+    dir_.folder("Files");
+    std::filesystem::remove_all(dir_.path() + "/Work");
+    dir_.folder("Work");
+    c.prepare();
+    std::string listing = dir_.read("Lists/Dir20");
+    Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                                .directory = dir_.path() + "/Work",
+                                .fileSizeLimit = 2000});
+    EXPECT_EQ(result.exitStatus, 2) << c.what << "\n" << result.console;
+    EXPECT_NE(result.console.find(std::string(1, kBell) + "\r\n" + c.fatal + "\r\n"),
+              std::string::npos)
+        << c.what << "\n"
+        << result.console;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), listing) << c.what;
+    EXPECT_FALSE(dir_.exists("Lists/DIR20.BAK")) << c.what;
+  }
 }
 
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,8 +119,16 @@ Result runKorvane(const Run& run) {
   std::vector<std::string> env = cleanEnvironment(run.environment);
   std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
   pid_t pid;
+  // The limit passes to the program through this process's own during the spawn.
+  struct rlimit own = {};
+  getrlimit(RLIMIT_FSIZE, &own);
+  if (run.fileSizeLimit > 0) {
+    struct rlimit limited = {static_cast<rlim_t>(run.fileSizeLimit), own.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
   int err = posix_spawn(&pid, KORVANE_BINARY, &actions, nullptr, argvPointers.data(),
                         envPointers.data());
+  if (run.fileSizeLimit > 0) setrlimit(RLIMIT_FSIZE, &own);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (err != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(err));

@@ -29,6 +29,9 @@ struct Run {
   std::vector<std::string> environment;  // NAME=VALUE added to a clean environment
   std::string keys;                      // standard input, a file of key bytes
   bool closedInput = false;              // standard input closed instead
+  // The size a file the program writes may reach (RLIMIT_FSIZE); 0 for no limit. A
+  // full disk that root cannot get around.
+  long long fileSizeLimit = 0;
 };
 
 struct Result {

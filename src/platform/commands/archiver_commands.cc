@@ -29,10 +29,12 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
     if (!context.resolve(archive, &archiveHostPath)) return true;
     // The members go to the current directory, which this program never leaves. The
     // extractor wrote behind the resolver's back; tell it what appeared.
-    for (const std::string& written :
-         extractor.extract(command, archiveHostPath, members, ".")) {
+    ExtractedMembers extracted =
+        extractor.extract(command, archiveHostPath, members, ".");
+    for (const std::string& written : extracted.written) {
       context.resolver().noteCreated(written);
     }
+    if (!extracted.targetFailure.ok()) context.noteWriteFailure(extracted.targetFailure);
     return true;
   };
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 #include "platform/base/dos_case.h"
 #include "platform/commands/archiver_commands.h"
 #include "platform/commands/basic_commands.h"
@@ -40,8 +42,13 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
     return Status::Ok();
   }
   CommandContext context(resolver_, std::move(parsed.redirection));
-  execute(parsed.words, context);
-  return Status::Ok();
+  try {
+    execute(parsed.words, context);
+  } catch (const std::bad_alloc&) {
+    // The caller's checks after a command (the merge's among them) still run.
+    return Status::Failure("running \"" + commandLine + "\": out of memory");
+  }
+  return context.writeFailure();
 }
 
 const BuiltinCommand* BuiltinInterpreter::find(CommandArguments words,

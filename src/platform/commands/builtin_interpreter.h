@@ -2,8 +2,9 @@
 // a DOS command interpreter: it takes a line apart into words and an output
 // redirection, and carries it out through its table of commands, with IF EXIST in
 // front of any of them. A line it does not accept is answered "Bad command or file
-// name" and has no effect. Nothing is ever handed to a Unix shell, and run() never
-// fails: what goes wrong inside a command is reported on the command's output.
+// name" and has no effect. Nothing is ever handed to a Unix shell. What goes wrong
+// inside a command is reported on the command's output, as DOS does; run() fails only
+// when a file the command had to write could not be written, or memory ran out.
 #ifndef KORVANE_PLATFORM_COMMANDS_BUILTIN_INTERPRETER_H_
 #define KORVANE_PLATFORM_COMMANDS_BUILTIN_INTERPRETER_H_
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/base/dos_case.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
@@ -39,14 +41,20 @@ bool CommandContext::openOutput() {
     return true;
   }
   std::string hostPath;
-  Status s = resolver_.resolve(*redirection_, &hostPath);
-  if (s.ok()) {
+  Status resolved = resolver_.resolve(*redirection_, &hostPath);
+  int err = 0;
+  if (resolved.ok()) {
+    outputName_ =
+        hostPath == *redirection_ ? hostPath : *redirection_ + " (" + hostPath + ")";
     fd_ = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    err = errno;
   }
   if (fd_ < 0) {
     // The command's own output has nowhere to go; the reason goes where DOS shows it.
     writeText(kStandardOutput,
-              std::string(s.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
+              std::string(resolved.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
+    noteWriteFailure(resolved.ok() ? Status::FromErrno("creating", outputName_, err)
+                                   : Status::Failure("creating " + resolved.message()));
     state_ = OutputState::kFailed;
     return false;
   }
@@ -58,11 +66,20 @@ bool CommandContext::openOutput() {
 void CommandContext::write(std::string_view text) {
   if (state_ == OutputState::kUnopened) openOutput();
   if (state_ == OutputState::kDiscard || state_ == OutputState::kFailed) return;
-  int fd = state_ == OutputState::kFile ? fd_ : kStandardOutput;
-  if (!writeText(fd, text)) {
-    // A full disk cuts the output short; like DOS, the command goes on regardless.
+  if (state_ == OutputState::kStandardOutput) {
+    writeText(kStandardOutput, text);  // a console that has gone is not the command's
+    return;
+  }
+  int err = writeAll(fd_, text.data(), text.size());
+  if (err != 0) {
+    // A full disk cuts the output short; the command goes on, as under DOS.
+    noteWriteFailure(Status::FromErrno("writing", outputName_, err));
     state_ = OutputState::kDiscard;
   }
+}
+
+void CommandContext::noteWriteFailure(Status failure) {
+  if (writeFailure_.ok()) writeFailure_ = std::move(failure);
 }
 
 void CommandContext::writeLine(std::string_view line) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/status.h"
+
 namespace korvane {
 
 class DosPathResolver;
@@ -38,6 +40,8 @@ class CommandContext {
   // Creates or empties the redirection target (NUL discards). False, with the reason on
   // standard output, when it cannot be created; the command must then not run.
   bool openOutput();
+  // Writes to the output. A redirection target that takes no more (a full disk) drops
+  // the rest, as under DOS, and the failure is kept for the caller.
   void write(std::string_view text);
   // Writes the line and CR LF.
   void writeLine(std::string_view line);
@@ -50,6 +54,12 @@ class CommandContext {
   // lstat of `hostPath`, asked once per command line for the same reason.
   bool entryStatus(const std::string& hostPath, struct stat* status);
 
+  // A file the command had to write could not be written; the first such failure is
+  // kept. DOS would only show a message and go on, but a description or a listing
+  // written in part must not be taken for a whole one.
+  void noteWriteFailure(Status failure);
+  const Status& writeFailure() const { return writeFailure_; }
+
  private:
   enum class OutputState { kUnopened, kFile, kStandardOutput, kDiscard, kFailed };
 
@@ -57,6 +67,8 @@ class CommandContext {
   std::optional<std::string> redirection_;
   OutputState state_ = OutputState::kUnopened;
   int fd_ = -1;
+  std::string outputName_;  // the redirection target as messages name it
+  Status writeFailure_;
   std::string lastDosPath_;
   std::string lastHostPath_;
   std::string statusPath_;

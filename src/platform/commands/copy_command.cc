@@ -22,7 +22,6 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kReadFault = "Read fault";
-constexpr int kReadFailed = -1;  // in place of a write's errno
 
 struct CopyPlan {
   std::vector<std::string> sources;  // DOS paths
@@ -60,15 +59,21 @@ bool openSources(CommandContext& context, const CopyPlan& plan,
   return true;
 }
 
-// Appends one source; a joined source ends at its first Ctrl-Z. `*err` is kReadFailed
-// when a read failed, the write's errno when a write failed.
-bool appendSource(int from, int to, bool joined, int* err) {
+// Why a copy failed: the step, and the errno it failed with.
+struct CopyFailure {
+  enum class Step { kCreating, kReading, kWriting, kReplacing };
+  Step step = Step::kWriting;
+  int err = 0;
+};
+
+// Appends one source; a joined source ends at its first Ctrl-Z.
+bool appendSource(int from, int to, bool joined, CopyFailure* failure) {
   std::vector<char> buffer(kChunk);
   for (;;) {
     ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      *err = kReadFailed;
+      *failure = {CopyFailure::Step::kReading, errno};
       return false;
     }
     if (got == 0) return true;
@@ -77,7 +82,7 @@ bool appendSource(int from, int to, bool joined, int* err) {
     if (ctrlZ != nullptr) size = static_cast<const char*>(ctrlZ) - buffer.data();
     int written = writeAll(to, buffer.data(), size);
     if (written != 0) {
-      *err = written;
+      *failure = {CopyFailure::Step::kWriting, written};
       return false;
     }
     if (ctrlZ != nullptr) return true;
@@ -86,35 +91,57 @@ bool appendSource(int from, int to, bool joined, int* err) {
 
 bool isSpaceShortage(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
-// Fills the new file; false with `*err` as in appendSource.
-bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined, int* err) {
+// Fills the new file.
+bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined,
+              CopyFailure* failure) {
   for (UniqueFd& source : sources) {
-    if (!appendSource(source.get(), copy, joined, err)) return false;
+    if (!appendSource(source.get(), copy, joined, failure)) return false;
   }
   return true;
 }
 
-// Writes the sources into a new file beside `destination` and renames it over it.
+// A copy that failed leaves its destination as it was, with a message as DOS words
+// it, and fails the command line: whoever relies on the copy must not go on.
+void reportFailure(CommandContext& context, const std::string& name,
+                   const CopyFailure& failure) {
+  using Step = CopyFailure::Step;
+  context.writeLine(failure.step == Step::kReading ? kReadFault
+                    : isSpaceShortage(failure.err) ? kInsufficientDiskSpace
+                                                   : kFileCreationError);
+  constexpr std::string_view kWhat[] = {"creating a copy beside",
+                                        "reading a source of the copy to",
+                                        "writing the copy to", "replacing"};
+  context.noteWriteFailure(
+      Status::FromErrno(kWhat[static_cast<int>(failure.step)], name, failure.err));
+}
+
+// Writes the sources into a new file beside `destination` and renames it over it;
+// `name` is how messages name the destination.
 void replaceDestination(CommandContext& context, const std::string& destination,
-                        std::vector<UniqueFd>& sources, bool joined) {
+                        const std::string& name, std::vector<UniqueFd>& sources,
+                        bool joined) {
   DosPathResolver& resolver = context.resolver();
   ReplacementFile copy(destination);
-  if (copy.create() != 0) {
-    context.writeLine(kFileCreationError);
+  if (int err = copy.create(); err != 0) {
+    reportFailure(context, name, {CopyFailure::Step::kCreating, err});
     return;
   }
   const std::string temporary = copy.newPath();
   resolver.noteCreated(temporary);
-  int err = 0;
-  bool done = fillCopy(copy.fd(), sources, joined, &err);
-  if (done) done = (err = copy.finishWriting(true)) == 0;
-  if (done) done = (err = copy.putInPlace(true)) == 0;
+  CopyFailure failure;
+  bool done = fillCopy(copy.fd(), sources, joined, &failure);
+  if (done && (failure.err = copy.finishWriting(true)) != 0) {
+    done = false;
+    failure.step = CopyFailure::Step::kWriting;
+  }
+  if (done && (failure.err = copy.putInPlace(true)) != 0) {
+    done = false;
+    failure.step = CopyFailure::Step::kReplacing;
+  }
   copy.discard();
   resolver.noteRemoved(temporary);
   if (!done) {
-    context.writeLine(err == kReadFailed     ? kReadFault
-                      : isSpaceShortage(err) ? kInsufficientDiskSpace
-                                             : kFileCreationError);
+    reportFailure(context, name, failure);
     return;
   }
   resolver.noteCreated(destination);
@@ -130,7 +157,10 @@ bool runCopy(CommandContext& context, CommandArguments args) {
   if (!openSources(context, plan, &sources)) return true;
   std::string destination;
   if (!context.resolve(plan.destination, &destination)) return true;
-  replaceDestination(context, destination, sources, plan.joined);
+  std::string name = destination == plan.destination
+                         ? destination
+                         : plan.destination + " (" + destination + ")";
+  replaceDestination(context, destination, name, sources, plan.joined);
   return true;
 }
 

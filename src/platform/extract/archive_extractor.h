@@ -1,7 +1,8 @@
 // ArchiveExtractor stands where the DOS archivers stood: given an archiver command of
 // the program's archiver table and an archive, it takes the named description members
 // out of it. A member it cannot find or decode is simply not written, which the
-// program sees as a missing description; it returns the names it did write.
+// program sees as a missing description. It returns the names it did write, and says
+// when a member could not be written into the target directory at all.
 #ifndef KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 
@@ -9,7 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/status.h"
+
 namespace korvane {
+
+struct ExtractedMembers {
+  std::vector<std::string> written;  // the wanted names written, in the order asked
+  // Why a member could not be written into the target directory (a full disk, the
+  // directory gone); ok otherwise. A damaged archive is no failure of the target.
+  Status targetFailure;
+};
 
 class ArchiveExtractor {
  public:
@@ -18,10 +28,10 @@ class ArchiveExtractor {
   // `targetHostDir`, under the name given, and nothing else: no other member, no
   // directory, no link. `archiverCommand` is the command as written ("PKUNZIP -O").
   // Returns the names written, so that nobody has to look for them again.
-  virtual std::vector<std::string> extract(std::string_view archiverCommand,
-                                           const std::string& archiveHostPath,
-                                           const std::vector<std::string>& memberNames,
-                                           const std::string& targetHostDir) = 0;
+  virtual ExtractedMembers extract(std::string_view archiverCommand,
+                                   const std::string& archiveHostPath,
+                                   const std::vector<std::string>& memberNames,
+                                   const std::string& targetHostDir) = 0;
 };
 
 }  // namespace korvane

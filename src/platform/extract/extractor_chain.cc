@@ -85,16 +85,20 @@ ExtractorChain::ExtractorChain(ToolLocator locate,
       }),
       toolTimeLimit_(toolTimeLimit) {}
 
-std::vector<std::string> ExtractorChain::extract(
-    std::string_view archiverCommand, const std::string& archiveHostPath,
-    const std::vector<std::string>& memberNames, const std::string& targetHostDir) {
-  std::vector<std::string> written;
-  for (const MemberRequest& request :
-       extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir)
-           .requests) {
-    if (request.state == RequestState::kWritten) written.push_back(request.wantedName);
+ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
+                                         const std::string& archiveHostPath,
+                                         const std::vector<std::string>& memberNames,
+                                         const std::string& targetHostDir) {
+  ExtractionRecord record =
+      extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir);
+  ExtractedMembers extracted;
+  for (const MemberRequest& request : record.requests) {
+    if (request.state == RequestState::kWritten) {
+      extracted.written.push_back(request.wantedName);
+    }
   }
-  return written;
+  extracted.targetFailure = std::move(record.targetFailure);
+  return extracted;
 }
 
 ExtractionRecord ExtractorChain::extractRecorded(
@@ -112,9 +116,14 @@ ExtractionRecord ExtractorChain::extractRecorded(
                  ? Status::Ok()
                  : Status::Failure("no extractors for " + std::string(archiverCommand));
   if (s.ok()) s = openArchive(archiveHostPath, &fd, &archive);
-  if (s.ok()) s = target.open(targetHostDir);
   if (!s.ok()) {
     record.failures.push_back(s.message());
+    return record;
+  }
+  s = target.open(targetHostDir);
+  if (!s.ok()) {
+    record.failures.push_back(s.message());
+    record.targetFailure = s;
     return record;
   }
   for (const ExtractorStep& step : chain->steps) {
@@ -122,6 +131,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
     s = runStep(step, archive, record.requests, target);
     if (!s.ok()) record.failures.push_back(s.message());
   }
+  record.targetFailure = target.failure();
   return record;
 }
 

@@ -54,6 +54,7 @@ std::vector<std::string_view> chainedArchiverCommands();
 struct ExtractionRecord {
   std::vector<MemberRequest> requests;  // as they ended, one per valid wanted name
   std::vector<std::string> failures;    // why extractors could not read, in order
+  Status targetFailure;  // the first member that could not be written into the target
 };
 
 class ExtractorChain : public ArchiveExtractor {
@@ -63,10 +64,10 @@ class ExtractorChain : public ArchiveExtractor {
   ExtractorChain(const ExtractorChain&) = delete;
   ExtractorChain& operator=(const ExtractorChain&) = delete;
 
-  std::vector<std::string> extract(std::string_view archiverCommand,
-                                   const std::string& archiveHostPath,
-                                   const std::vector<std::string>& memberNames,
-                                   const std::string& targetHostDir) override;
+  ExtractedMembers extract(std::string_view archiverCommand,
+                           const std::string& archiveHostPath,
+                           const std::vector<std::string>& memberNames,
+                           const std::string& targetHostDir) override;
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
   // '/' or NUL is dropped.

@@ -28,10 +28,10 @@ const std::string kCopied = "        1 file(s) copied\r\n";
 // Records each extraction and writes the members it is told the archive holds.
 class RecordingExtractor : public ArchiveExtractor {
  public:
-  std::vector<std::string> extract(std::string_view archiverCommand,
-                                   const std::string& archiveHostPath,
-                                   const std::vector<std::string>& memberNames,
-                                   const std::string& targetHostDir) override {
+  ExtractedMembers extract(std::string_view archiverCommand,
+                           const std::string& archiveHostPath,
+                           const std::vector<std::string>& memberNames,
+                           const std::string& targetHostDir) override {
     std::string call = std::string(archiverCommand) + "|" + archiveHostPath + "|";
     for (const std::string& member : memberNames) call += member + ",";
     calls.push_back(call + "|" + targetHostDir);
@@ -41,27 +41,31 @@ class RecordingExtractor : public ArchiveExtractor {
       ScratchDirectory::writeFile(targetHostDir + "/" + member, "d");
       written.push_back(member);
     }
-    return written;
+    return {written, targetFailure};
   }
   std::vector<std::string> calls;
   std::string held;
+  Status targetFailure;
 };
 
 class BuiltinInterpreterTest : public ::testing::Test {
  protected:
-  std::string run(const std::string& line) {
-    return captureStandardOutput([&] { EXPECT_TRUE(interpreter_.run(line).ok()); });
+  // What `line` wrote on standard output; `failure` is what run() is to return.
+  std::string run(const std::string& line, const std::string& failure = "") {
+    return captureStandardOutput(
+        [&] { EXPECT_EQ(interpreter_.run(line).message(), failure) << line; });
   }
 
   struct Case {
     std::string line;
     Entries before;
     Entries after;
-    std::string output;  // on standard output
+    std::string output;   // on standard output
+    std::string failure;  // what run() returns: a file it had to write and could not
   };
   void check(const Case& c) {
     scratch_.reset(c.before);
-    std::string output = run(c.line);
+    std::string output = run(c.line, c.failure);
     EXPECT_EQ(visible(c.output), visible(output)) << c.line;
     EXPECT_EQ(visible(c.after), visible(ScratchDirectory::entries())) << c.line;
   }
@@ -82,11 +86,13 @@ TEST_F(BuiltinInterpreterTest, RedirectionTakesTheOutput) {
       {"DEL MISSING>nul", {}, {}, ""},
       // An existing target is emptied even when the command writes nothing.
       {"DEL A >OUT.TXT", {{"A", "1"}, {"OUT.TXT", "old"}}, {{"OUT.TXT", ""}}, ""},
-      // A target that cannot be created keeps the command from running.
+      // A target that cannot be created keeps the command from running, and the line
+      // fails: what it was to write is missing.
       {"DEL A >D",
        {{"A", "1"}, {"D", kDirectory}},
        {{"A", "1"}, {"D", kDirectory}},
-       "File creation error\r\n"},
+       "File creation error\r\n",
+       "creating D: Is a directory"},
       {"FOO >OUT.TXT", {}, {{"OUT.TXT", kBad}}, ""},
   };
   for (const Case& c : cases) check(c);
@@ -166,8 +172,13 @@ TEST_F(BuiltinInterpreterTest, CopyThatCannotBeDoneLeavesTheDestination) {
       {"COPY A D",
        {{"A", "a"}, {"D", kDirectory}},
        {{"A", "a"}, {"D", kDirectory}},
-       "File creation error\r\n"},
-      {"COPY A NOSUCH\\B", {{"A", "a"}}, {{"A", "a"}}, "File creation error\r\n"},
+       "File creation error\r\n",
+       "replacing D: Is a directory"},
+      {"COPY A NOSUCH\\B",
+       {{"A", "a"}},
+       {{"A", "a"}},
+       "File creation error\r\n",
+       "creating a copy beside NOSUCH\\B (NOSUCH/B): No such file or directory"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -183,12 +194,13 @@ TEST_F(BuiltinInterpreterTest, CopyWhoseWriteFailsKeepsTheOldDestination) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    interpreter_.run("COPY BIG DEST >OUT");
-    ::_exit(0);
+    Status s = interpreter_.run("COPY BIG DEST >OUT");
+    ::_exit(s.message() == "writing the copy to DEST: File too large" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(child, ::waitpid(child, &status, 0));
   ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed copy fails its command line";
   Entries expected = {
       {"BIG", big}, {"DEST", "old listing"}, {"OUT", "Insufficient disk space\r\n"}};
   EXPECT_EQ(visible(expected), visible(ScratchDirectory::entries()));
@@ -301,6 +313,17 @@ TEST_F(BuiltinInterpreterTest, ArchiverCommandsGoToTheExtractor) {
               visible(ScratchDirectory::entries()))
         << line;
   }
+}
+
+// A member that could not be written into the current directory fails the line, so
+// that the run does not take a missing description for an archive without one.
+TEST_F(BuiltinInterpreterTest, AMemberThatCannotBeWrittenFailsTheLine) {
+  scratch_.reset({{"ARC", kDirectory}});
+  extractor_.held = "FILE_ID.DIZ";
+  extractor_.targetFailure =
+      Status::Failure("writing ./DESC.SDI: No space left on device");
+  run("PKUNZIP -O ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL",
+      "writing ./DESC.SDI: No space left on device");
 }
 
 }  // namespace

@@ -159,9 +159,8 @@ TEST(FormatDirLineTest, HeadingAndSummaryAreNotReadAsArchives) {
 
 class NoExtractor : public ArchiveExtractor {
  public:
-  std::vector<std::string> extract(std::string_view, const std::string&,
-                                   const std::vector<std::string>&,
-                                   const std::string&) override {
+  ExtractedMembers extract(std::string_view, const std::string&,
+                           const std::vector<std::string>&, const std::string&) override {
     return {};
   }
 };

@@ -48,12 +48,12 @@ Status MemberWriter::begin() {
   // included, and then the file is made beside it.
   file_.reset(::openat(target_.fd(), name_.c_str(), kCreateFlags, 0666));
   if (file_.valid()) return Status::Ok();
-  if (errno != EEXIST) return systemFailure("creating", pathOf(name_));
+  if (errno != EEXIST) return targetFailed(systemFailure("creating", pathOf(name_)));
   replacement_.emplace(target_.fd(), name_);
   int err = replacement_->create();
   if (err != 0) {
     replacement_.reset();
-    return systemFailure("creating a file beside", pathOf(name_), err);
+    return targetFailed(systemFailure("creating a file beside", pathOf(name_), err));
   }
   return Status::Ok();
 }
@@ -65,8 +65,8 @@ Status MemberWriter::append(const char* data, std::size_t size) {
   written_ += kept;
   int err = writeAll(fd, data, kept);
   if (err != 0) {
-    return systemFailure("writing",
-                         pathOf(replacement_ ? replacement_->newPath() : name_), err);
+    return targetFailed(systemFailure(
+        "writing", pathOf(replacement_ ? replacement_->newPath() : name_), err));
   }
   return Status::Ok();
 }
@@ -89,7 +89,12 @@ Status MemberWriter::commit() {
   }
   replacement_.reset();
   written_ = 0;
-  return s;
+  return s.ok() ? s : targetFailed(s);
+}
+
+Status MemberWriter::targetFailed(Status failure) {
+  target_.noteFailure(failure);
+  return failure;
 }
 
 void MemberWriter::discard() {

@@ -31,10 +31,18 @@ class TargetDirectory {
   int fd() const { return current_ ? AT_FDCWD : fd_.get(); }
   const std::string& path() const { return path_; }
 
+  // A member could not be written here (a full disk, the directory gone): the first
+  // such failure, kept for whoever asked for the members.
+  void noteFailure(const Status& failure) {
+    if (failure_.ok()) failure_ = failure;
+  }
+  const Status& failure() const { return failure_; }
+
  private:
   UniqueFd fd_;
   bool current_ = false;
   std::string path_;
+  Status failure_;
 };
 
 class MemberWriter {
@@ -59,6 +67,8 @@ class MemberWriter {
 
  private:
   std::string pathOf(const std::string& name) const;
+  // Notes a failure of writing into the target there too, and returns it.
+  Status targetFailed(Status failure);
 
   TargetDirectory& target_;
   std::string name_;
