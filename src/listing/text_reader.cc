@@ -81,8 +81,6 @@ Status TextReader::readTextLine(std::string* line) {
   if (!s.ok()) return s;
   if (atEnd) return Status::Failure("reading past the end of " + name_);
   line->clear();
-  // "Right after" is judged on the raw bytes: a NUL between a LF and a CR separates them.
-  bool afterLineFeed = false;
   for (;;) {
     int c = 0;
     s = peek(&c);
@@ -96,18 +94,18 @@ Status TextReader::readTextLine(std::string* line) {
       next_ += run;
       lastConsumed_ = buffer_[next_ - 1];
       consumedAny_ = true;
-      afterLineFeed = false;
       continue;
     }
     consume();
-    if (c == kCarriageReturn && !afterLineFeed) {
+    // A LF right after the CR (judged on the raw bytes: a NUL between keeps them
+    // apart) belongs to the CR's line end; a LF of its own ends a line as well, and a
+    // CR after a LF ends the next one.
+    if (c == kCarriageReturn) {
       lineFeedMayFollow_ = true;
       return Status::Ok();
     }
-    // A LF not taken along by a CR is text, and so is a CR right after it.
-    afterLineFeed = c == kLineFeed;
-    if (c == kNul) continue;
-    appendCapped(line, &lastConsumed_, 1);
+    if (c == kLineFeed) return Status::Ok();
+    // What is left is the NUL, which is dropped.
   }
 }
 

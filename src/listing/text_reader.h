@@ -1,7 +1,7 @@
 // TextReader splits the bytes of one text file (VER.TMP, the listing, FILELIST.TMP) into
-// lines by the DOS rules: CR ends a line and takes a LF right after it along, NULs are
-// dropped, a Ctrl-Z ends the file. Failures are the source's read errors, passed up, and
-// a read past the end, both as a Status.
+// lines: CR ends a line and takes a LF right after it along, a LF alone ends a line too
+// (a listing made on Unix), NULs are dropped, a Ctrl-Z ends the file. Failures are the
+// source's read errors, passed up, and a read past the end, both as a Status.
 #ifndef KORVANE_LISTING_TEXT_READER_H_
 #define KORVANE_LISTING_TEXT_READER_H_
 

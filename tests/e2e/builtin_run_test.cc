@@ -253,6 +253,26 @@ TEST_F(BuiltinRunTest, WritesThatFailEndTheRunWithTheirReason) {
   }
 }
 
+// A listing saved on Unix ends its lines with LF alone: every name in it counts, and a
+// second run finds nothing to add.
+TEST_F(BuiltinRunTest, ListingWithUnixLineEndsGetsNoDuplicates) {
+  const std::string unixListing =
+      "LISTED.ZIP        201  12-01-96  Already listed\n"
+      "                               | and never read again\n"
+      "OTHER.ZIP         300  12-02-96  Also listed\n";
+  dir_.write("Lists/Dir20", unixListing);
+  make("LISTED.ZIP", kZip, {"README.TXT"}, "Listed\r\n");
+  make("OTHER.ZIP", kZip, {"README.TXT"}, "Other\r\n");
+  make("NEW.ZIP", kZip, {"README.TXT"}, "New\r\n");
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            unixListing + entryLine("NEW.ZIP", sizeOf("NEW.ZIP"), "01-05-96", "New"));
+  Result again = run({"../lists/dir20", "../files"});
+  EXPECT_NE(again.console.find("No modifications neccesary..."), std::string::npos)
+      << again.console;
+}
+
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");

@@ -56,7 +56,7 @@ TEST_F(BuildNameIndexTest, MarksAListingWhoseTextEndsWithoutLineEnd) {
       {"empty", "", false, {}},
       {"CR LF at the end", "A.ZIP\r\n", false, {"A.ZIP"}},
       {"CR alone at the end", "A.ZIP\r", false, {"A.ZIP"}},
-      {"LF alone at the end", "A.ZIP\n", false, {"A.ZIP\n"}},
+      {"LF alone at the end", "A.ZIP\n", false, {"A.ZIP"}},
       {"last line without line end", "A.ZIP\r\nB.ZIP", true, {"A.ZIP", "B.ZIP"}},
       {"text then Ctrl-Z", "A.ZIP\x1a", true, {"A.ZIP"}},
       {"CR LF then Ctrl-Z and more",

@@ -97,18 +97,19 @@ const Case kCases[] = {
     {"A\r\r\nB", {"A", "", "B"}, true},
     {"\r\n\r\n", {"", ""}, false},
     {"A\r\n\r\nB\r\n", {"A", "", "B"}, false},
-    {"A\n\rB\r\n", {"A\n\rB"}, false},      // CR after a lone LF is text
-    {"A\nB\rC", {"A\nB", "C"}, true},       // CR not right after the LF ends the line
-    {"A\n\r\rB", {"A\n\r", "B"}, true},     // only the first CR after the LF is text
-    {"A\n\r\nB\r\n", {"A\n\r\nB"}, false},  // LF after a text CR is text again
-    {"A\nB\nC\n", {"A\nB\nC\n"}, false},    // LF-only lines make one line
-    {"\nA\r\n", {"\nA"}, false},
+    {"A\n\rB\r\n", {"A", "", "B"}, false},  // LF then CR: two line ends
+    {"A\nB\rC", {"A", "B", "C"}, true},
+    {"A\n\r\rB", {"A", "", "", "B"}, true},
+    {"A\n\r\nB\r\n", {"A", "", "B"}, false},
+    {"A\nB\nC\n", {"A", "B", "C"}, false},  // a listing made on Unix
+    {"A\nB", {"A", "B"}, true},
+    {"\nA\r\n", {"", "A"}, false},
     {bytes("A\0B\r\n", 5), {"AB"}, false},
     {bytes("\0\0\r\n", 4), {""}, false},
-    {bytes("A\0", 2), {"A"}, true},              // a trailing NUL is not a line end
-    {bytes("A\r\0", 3), {"A", ""}, true},        // the NUL begins a line of its own
-    {bytes("A\r\0\n", 4), {"A", "\n"}, false},   // the LF does not follow the CR
-    {bytes("A\n\0\rB", 5), {"A\n", "B"}, true},  // nor does this CR follow the LF
+    {bytes("A\0", 2), {"A"}, true},           // a trailing NUL is not a line end
+    {bytes("A\r\0", 3), {"A", ""}, true},     // the NUL begins a line of its own
+    {bytes("A\r\0\n", 4), {"A", ""}, false},  // the LF does not follow the CR
+    {bytes("A\n\0\rB", 5), {"A", "", "B"}, true},
     {"A\032", {"A"}, true},
     {"AB\032CD\r\n", {"AB"}, true},
     {"A\r\n\032B\r\n", {"A"}, false},
@@ -118,14 +119,14 @@ const Case kCases[] = {
     {"FOO.ZIP   1\r\nBAR.ARJ   2", {"FOO.ZIP   1", "BAR.ARJ   2"}, true},
     // Runs of text between the bytes that mean something, and other control bytes,
     // which are text.
-    {bytes("ABC\0DEF\nGHI\rJKL\r\n", 17), {"ABCDEF\nGHI", "JKL"}, false},
+    {bytes("ABC\0DEF\nGHI\rJKL\r\n", 17), {"ABCDEF", "GHI", "JKL"}, false},
     {"A\x01\x09\x0c\x19\x1b\x1f"
      "B\r\n",
      {"A\x01\x09\x0c\x19\x1b\x1f"
       "B"},
      false},
     {"Text of a line\n\rstill the line\032behind",
-     {"Text of a line\n\rstill the line"},
+     {"Text of a line", "", "still the line"},
      true},
 };
 
@@ -168,8 +169,9 @@ TEST(TextReaderTest, CutsLongLinesWithoutMakingNewLines) {
       {full + "\r\nNEXT", {full, "NEXT"}},
       {full + "y\r\nNEXT", {full, "NEXT"}},
       {full + std::string(40000, 'y') + "\r\nNEXT\r\n", {full, "NEXT"}},
-      {full + "y\n\r\rNEXT", {full, "NEXT"}},  // the dropped rest keeps its rules
-      {full + "y\n\r\nNEXT", {full}},
+      {full + "y\nNEXT", {full, "NEXT"}},
+      {full + "y\n\r\rNEXT", {full, "", "", "NEXT"}},  // the rest of the line ends too
+      {full + std::string("yy\0y\rNEXT", 9), {full, "NEXT"}},
       {full + "yy\032NEXT", {full}},
       {std::string(100, '\0') + full + "\r\n", {full}},  // NULs take no room
   };

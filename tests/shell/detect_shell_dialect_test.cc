@@ -78,6 +78,8 @@ TEST(DetectShellDialectTest, SecondLineOfVersionTextSelectsTheDialect) {
        "Windows 95 Detected...\r\n\r\n"},
       {"second line without line end", "\r\nWindows 95", true, false,
        "Windows 95 Detected...\r\n\r\n"},
+      {"lines ended by LF alone", "\nWindows 95\n", true, false,
+       "Windows 95 Detected...\r\n\r\n"},
       {"4DOS on the first line only", "4DOS 5.52\r\nMS-DOS Version 6.22\r\n", false,
        false, ""},
       {"texts on the third line", "\r\nMS-DOS\r\nWindows 95 4DOS\r\n", false, false, ""},
@@ -108,7 +110,6 @@ TEST(DetectShellDialectTest, UnreadableVersionTextGivesTheReportAndThePlainForms
       {"empty", ""},
       {"one line", "MS-DOS Version 6.22\r\n"},
       {"one line without line end", "Windows 95"},
-      {"lines ended by LF alone read as one", "\nWindows 95\n"},
       {"Ctrl-Z before the second line", "\r\n\x1aWindows 95\r\n"},
   };
   for (const Case& c : cases) {
