@@ -37,29 +37,51 @@ bool takeVerboseSwitch(std::string* tail) {
   return true;
 }
 
-std::vector<std::string> splitArguments(std::string_view tail) {
+std::vector<std::string> splitTypedArguments(std::string_view tail) {
   std::vector<std::string> arguments;
   // A blank that removing the switch leaves in front of the tail separates nothing.
   bool previousBlank = true;
   for (std::size_t i = 0; i < tail.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(tail[i]);
+    char c = tail[i];
     if (i == 0) arguments.emplace_back();
     if (c == ' ') {
       if (!previousBlank) arguments.emplace_back();
-    } else if (isKept(c)) {
-      arguments.back() += static_cast<char>(c);
+    } else {
+      arguments.back() += c;
     }
-    // A dropped character still counts as what stands before the next blank.
     previousBlank = c == ' ';
   }
   return arguments;
 }
 
-CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail) {
+std::string keptCharacters(std::string_view typed) {
+  std::string kept;
+  for (char c : typed) {
+    if (isKept(static_cast<unsigned char>(c))) kept += c;
+  }
+  return kept;
+}
+
+std::vector<std::string> splitArguments(std::string_view tail) {
+  std::vector<std::string> arguments = splitTypedArguments(tail);
+  for (std::string& argument : arguments) argument = keptCharacters(argument);
+  return arguments;
+}
+
+CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail,
+                                    std::string* refusedPath) {
   std::string tail(commandTail);
   context.verbose = takeVerboseSwitch(&tail);
+  std::vector<std::string> typed = splitTypedArguments(tail);
   std::vector<std::string> arguments = splitArguments(tail);
   if (arguments.size() < 2) return CommandLineOutcome::kUsage;
+  // Dropping a character from a path would make it name another file.
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (arguments[i] != typed[i]) {
+      if (refusedPath != nullptr) *refusedPath = typed[i];
+      return CommandLineOutcome::kPathRefused;
+    }
+  }
 
   context.listingPath = arguments[0];
   std::string base = baseName(context.listingPath);

@@ -13,17 +13,28 @@ namespace korvane {
 struct RunContext;
 class Console;
 
-enum class CommandLineOutcome { kRun, kUsage };
+enum class CommandLineOutcome {
+  kRun,
+  kUsage,
+  // The listing or the disk directory holds a character the command line drops, so
+  // the path would name another file: `*refusedPath` is the argument as typed.
+  kPathRefused,
+};
 
 // Removes the first "-V" from `tail`; true when there was one.
 bool takeVerboseSwitch(std::string* tail);
-// The arguments of a command tail, numbered from 0 here. Only characters 33 to 111 are
-// kept; a run of blanks separates.
+// The arguments of a command tail as typed, numbered from 0 here; a run of blanks
+// separates.
+std::vector<std::string> splitTypedArguments(std::string_view tail);
+// What the program keeps of a typed argument: only characters 33 to 111.
+std::string keptCharacters(std::string_view typed);
+// splitTypedArguments with only the kept characters.
 std::vector<std::string> splitArguments(std::string_view tail);
 
 // Sets listingPath, backupPath, tempPath, diskDir, maxLines and verbose; with fewer
 // than two arguments only verbose, and the outcome is kUsage.
-CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail);
+CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail,
+                                    std::string* refusedPath = nullptr);
 
 void printUsage(Console& console);
 

@@ -92,6 +92,18 @@ void reportScratchListing(RunContext& context) {
   console.printLine("");
 }
 
+void reportRefusedPath(Console& console, std::string_view typedPath) {
+  console.beep();
+  console.printLine("");
+  console.printLine(
+      "ERROR! A path you specified holds characters KORVANE can not use...");
+  console.printLine("");
+  printPathLine(console, "Path Specified: ", typedPath);
+  console.printLine("");
+  console.printLine("Paths may not hold { | } ~, character 127 or characters above 127.");
+  console.printLine("");
+}
+
 void reportFatalError(Console& console, const Status& failure) {
   console.beep();
   console.printLine("");

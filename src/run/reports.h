@@ -21,6 +21,8 @@ void reportMissingDiskDirectory(RunContext& context);
 void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);
+// A path holds a character the command line cannot carry.
+void reportRefusedPath(Console& console, std::string_view typedPath);
 // Something failed outside every guard: what failed, on which path, and why.
 void reportFatalError(Console& console, const Status& failure);
 

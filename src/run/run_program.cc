@@ -95,9 +95,16 @@ bool listingIsScratchFile(RunContext& context) {
 }
 
 Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
-  if (parseCommandLine(context, commandTail) == CommandLineOutcome::kUsage) {
-    printUsage(context.console);
-    return Outcome::kUsage;
+  std::string refusedPath;
+  switch (parseCommandLine(context, commandTail, &refusedPath)) {
+    case CommandLineOutcome::kUsage:
+      printUsage(context.console);
+      return Outcome::kUsage;
+    case CommandLineOutcome::kPathRefused:
+      reportRefusedPath(context.console, refusedPath);
+      return Outcome::kRefused;
+    case CommandLineOutcome::kRun:
+      break;
   }
   if (listingIsScratchFile(context)) {
     reportScratchListing(context);

@@ -144,6 +144,24 @@ TEST(StartUpTest, ABadToolTimeLimitIsAFatalErrorBeforeAnythingIsDone) {
   }
 }
 
+TEST(StartUpTest, APathThatWouldLoseCharactersIsRefusedBeforeAnythingIsDone) {
+  ScratchDir dir;
+  dir.write("dir{20}", "");
+  Result result =
+      runKorvane({.arguments = {"dir{20}", "files"}, .directory = dir.path()});
+  EXPECT_EQ(result.console,
+            titleBlock() + std::string(1, kBell) +
+                consoleLines({"",
+                              "ERROR! A path you specified holds characters KORVANE can "
+                              "not use...",
+                              "", "Path Specified: DIR{20}", "",
+                              "Paths may not hold { | } ~, character 127 or characters "
+                              "above 127.",
+                              ""}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"dir{20}"});
+}
+
 TEST(StartUpTest, ListingPathIsReadAsTypedInAnyCase) {
   ScratchDir dir;
   dir.write("Lists/Dir20", "FOO.ZIP        123  01-05-96  Foo\r\n");

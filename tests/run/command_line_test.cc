@@ -88,7 +88,6 @@ TEST_F(ParseCommandLineTest, DerivesPathsAndLineLimit) {
        "24.000000"},
       {"A.B X", "A.B | A.BAK | A.TMP | X\\ | 24.000000"},
       {"DIR20.HTML X", "DIR20.HTML | DIR20.HTML.BAK | DIR20.HTML.TMP | X\\ | 24.000000"},
-      {"DIR20 ~ D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | \\ | 24.000000"},
       {"DIR20 D:\\DL20 ", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000"},
       {"DIR20 D:\\DL20 -V 5",
        "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 5.000000 | V"},
@@ -103,6 +102,35 @@ TEST_F(ParseCommandLineTest, DerivesPathsAndLineLimit) {
     EXPECT_EQ(parseCommandLine(context, c.tail), CommandLineOutcome::kRun) << c.tail;
     EXPECT_EQ(fieldsOf(context), c.fields) << c.tail;
   }
+}
+
+// The characters the command line drops would make a path name another file.
+TEST_F(ParseCommandLineTest, PathsThatWouldLoseCharactersAreRefused) {
+  struct Case {
+    const char* tail;
+    const char* refused;
+  } cases[] = {
+      {"DIR20 ~ D:\\DL20", "~"},
+      {"/SRV/BBS/CAF\xc3\xa9/DIR20 D:\\DL20", "/SRV/BBS/CAF\xc3\xa9/DIR20"},
+      {"DIR{20} D:\\DL20", "DIR{20}"},
+      {"DIR20 D:\\A|B", "D:\\A|B"},
+      {"DIR20 D:\\DL\x7f"
+       "20",
+       "D:\\DL\x7f"
+       "20"},
+  };
+  for (const Case& c : cases) {
+    RunContext context(fake_.platform);
+    std::string refused;
+    EXPECT_EQ(parseCommandLine(context, c.tail, &refused),
+              CommandLineOutcome::kPathRefused)
+        << c.tail;
+    EXPECT_EQ(refused, c.refused) << c.tail;
+  }
+  // The line limit is no path: what it loses changes no file.
+  RunContext context(fake_.platform);
+  EXPECT_EQ(parseCommandLine(context, "DIR20 D:\\DL20 1~0"), CommandLineOutcome::kRun);
+  EXPECT_EQ(context.maxLines, 10);
 }
 
 TEST_F(ParseCommandLineTest, LineLimit) {
