@@ -145,10 +145,18 @@ TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
 
 TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
   dir_.write("src/FILE_ID.DIZ", "ARJ description\r\n");
-  runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
-          dir_.path() + "/src");
-  // An arj that hangs stands first in PATH; the next tools of the chain read ARJ too.
-  dir_.write("src/tools/arj", "#!/bin/sh\nexec sleep 600\n");
+  for (const char* name : {"SLOW.ARJ", "OTHER.ARJ"}) {
+    runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/" + name, "FILE_ID.DIZ"},
+            dir_.path() + "/src");
+  }
+  // An arj that hangs on SLOW.ARJ stands first in PATH. It uses up the time all the
+  // tools of that archive have, so the next tools of the chain, which read ARJ too,
+  // are not started; the next archive has the whole time again.
+  dir_.write(
+      "src/tools/arj",
+      "#!/bin/sh\n"
+      "case \"$(readlink ../in/ARCHIVE.ARJ)\" in */SLOW.ARJ) exec sleep 600;; esac\n"
+      "exec /usr/bin/arj \"$@\"\n");
   std::filesystem::permissions(dir_.path() + "/src/tools/arj",
                                std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
@@ -160,7 +168,13 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, std::chrono::seconds(1));
   EXPECT_EQ(result.exitStatus, 0) << result.console;
-  EXPECT_NE(listing().find("SLOW.ARJ"), std::string::npos) << result.console;
+  EXPECT_NE(
+      result.console.find(progress("SLOW.ARJ") + "No descriptions found...   SKIPPED"),
+      std::string::npos)
+      << result.console;
+  EXPECT_EQ(listing().find("SLOW.ARJ"), std::string::npos) << listing();
+  EXPECT_NE(listing().find("OTHER.ARJ"), std::string::npos) << result.console;
+  EXPECT_NE(listing().find("ARJ description"), std::string::npos) << listing();
   EXPECT_TRUE(leftOver().empty());
 }
 

@@ -126,9 +126,10 @@ ExtractionRecord ExtractorChain::extractRecorded(
     record.targetFailure = s;
     return record;
   }
+  ToolBudget budget(toolTimeLimit_);
   for (const ExtractorStep& step : chain->steps) {
     if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
-    s = runStep(step, archive, record.requests, target);
+    s = runStep(step, archive, record.requests, target, budget);
     if (!s.ok()) record.failures.push_back(s.message());
   }
   record.targetFailure = target.failure();
@@ -136,8 +137,8 @@ ExtractionRecord ExtractorChain::extractRecorded(
 }
 
 Status ExtractorChain::runStep(const ExtractorStep& step, const ArchiveFile& archive,
-                               std::span<MemberRequest> requests,
-                               TargetDirectory& target) {
+                               std::span<MemberRequest> requests, TargetDirectory& target,
+                               ToolBudget& budget) {
   switch (step.kind) {
     case ExtractorKind::kLibarchiveZip:
       return zipReader_.extract(archive, requests, target);
@@ -148,7 +149,7 @@ Status ExtractorChain::runStep(const ExtractorStep& step, const ArchiveFile& arc
     case ExtractorKind::kHypReader:
       return hypReader_.extract(archive, requests, target);
     case ExtractorKind::kTool:
-      return ToolExtractor(*step.tool, locateOnce_, toolTimeLimit_)
+      return ToolExtractor(*step.tool, locateOnce_, budget)
           .extract(archive, requests, target);
     case ExtractorKind::kNone:
       break;

@@ -2,7 +2,8 @@
 // a chain of extractors, readers inside the process first and outside tools after
 // them; the first is asked for every wanted member, each next one only for those the
 // archive may hold and the earlier ones could not decode. It owns the chain table and
-// looks each tool up once. An archive that cannot be read yields no member.
+// looks each tool up once. The outside tools asked for one archive share one time
+// limit between them. An archive that cannot be read yields no member.
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTOR_CHAIN_H_
 #define KORVANE_PLATFORM_EXTRACT_EXTRACTOR_CHAIN_H_
 
@@ -18,6 +19,7 @@
 #include "platform/extract/formats/libarchive_reader.h"
 #include "platform/extract/formats/zip_reduce_reader.h"
 #include "platform/extract/members/member_extractor.h"
+#include "platform/extract/tools/tool_budget.h"
 #include "platform/extract/tools/tool_extractor.h"
 #include "platform/extract/tools/tool_locator.h"
 #include "platform/extract/tools/tool_time_limit.h"
@@ -78,10 +80,11 @@ class ExtractorChain : public ArchiveExtractor {
 
  private:
   Status runStep(const ExtractorStep& step, const ArchiveFile& archive,
-                 std::span<MemberRequest> requests, TargetDirectory& target);
+                 std::span<MemberRequest> requests, TargetDirectory& target,
+                 ToolBudget& budget);
 
-  ToolLocator locateOnce_;  // the injected lookup behind a cache
-  std::chrono::milliseconds toolTimeLimit_;
+  ToolLocator locateOnce_;                   // the injected lookup behind a cache
+  std::chrono::milliseconds toolTimeLimit_;  // for all the tools of one archive
   std::map<std::string, std::string, std::less<>> toolPaths_;
   LibarchiveReader zipReader_{LibarchiveReader::Format::kZip};
   ZipReduceReader reduceReader_;

@@ -316,6 +316,76 @@ TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   EXPECT_TRUE(goneSoon(pid)) << pid;
 }
 
+// How long a tool ran by what its failure says: "... was stopped after 700 ms" gives
+// 700; -1 when it says otherwise.
+long long stoppedAfter(const std::string& failure) {
+  std::string_view said = " was stopped after ";
+  std::size_t at = failure.find(said);
+  if (at == std::string::npos) return -1;
+  return std::stoll(failure.substr(at + said.size()));
+}
+
+// The tools asked for one archive share one time limit: what one used is taken off
+// what the next may use, and one that finds nothing left is not started.
+TEST_F(StandInTest, TheToolsOfAnArchiveShareOneTimeLimit) {
+  for (const char* tool : {"arj", "7zz", "lsar", "unar"}) {
+    standIn(tool, "never", "", "sleep 30");
+  }
+  auto start = std::chrono::steady_clock::now();
+  ExtractionRecord record = extract("ARJ E", fixture("STORE.ARJ"), milliseconds(1000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(1000));
+  EXPECT_EQ("arj e -+ -y -i -# ../in/ARCHIVE.ARJ 1\n", log());
+  ASSERT_EQ(3u, record.failures.size());
+  EXPECT_EQ(1000, stoppedAfter(record.failures[0])) << record.failures[0];
+  EXPECT_EQ("7zz was not started: the archive's time for outside tools is used up",
+            record.failures[1]);
+  EXPECT_EQ("unar was not started: the archive's time for outside tools is used up",
+            record.failures[2]);
+  EXPECT_EQ(RequestState::kOpen, record.requests[0].state);
+  EXPECT_EQ("", contentsOf(target_));
+}
+
+TEST_F(StandInTest, ALaterToolHasOnlyWhatTheEarlierOnesLeft) {
+  standIn("arj", "never", "", "sleep 0.2; exit 3");
+  standIn("7zz", "never", "", "sleep 30");
+  standIn("lsar", "never", "", "sleep 30");
+  standIn("unar", "never", "", "sleep 30");
+  const milliseconds limit(1500);
+  auto start = std::chrono::steady_clock::now();
+  ExtractionRecord record = extract("ARJ E", fixture("STORE.ARJ"), limit);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, limit);
+  EXPECT_EQ(
+      "arj e -+ -y -i -# ../in/ARCHIVE.ARJ 1\n"
+      "7zz l -slt -- ../in/ARCHIVE.ARJ\n",
+      log());
+  ASSERT_EQ(3u, record.failures.size());
+  EXPECT_NE(std::string::npos, record.failures[0].find("exit status 3"))
+      << record.failures[0];
+  // arj took at least its 200 ms off the limit.
+  long long sevenZip = stoppedAfter(record.failures[1]);
+  EXPECT_GT(sevenZip, 0) << record.failures[1];
+  EXPECT_LE(sevenZip, limit.count() - 200) << record.failures[1];
+  EXPECT_EQ("unar was not started: the archive's time for outside tools is used up",
+            record.failures[2]);
+}
+
+// Every archive has the whole limit for its own tools.
+TEST_F(StandInTest, EachArchiveHasTheWholeLimit) {
+  standIn("arj", "never", "", "sleep 30");
+  standIn("7zz", "never", "", "exit 2");
+  standIn("lsar", "never", "", "exit 1");
+  standIn("unar", "never", "", "exit 1");
+  ExtractorChain extractor(searchPathLocator(tools_), milliseconds(300));
+  for (int i = 0; i < 2; ++i) {
+    ExtractionRecord record = extractor.extractRecorded(
+        "ARJ E", fixture("STORE.ARJ"), {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+    ASSERT_EQ(3u, record.failures.size()) << i;
+    EXPECT_EQ(300, stoppedAfter(record.failures[0])) << record.failures[0];
+    EXPECT_EQ("7zz was not started: the archive's time for outside tools is used up",
+              record.failures[1]);
+  }
+}
+
 // A member name a tool would read as a wildcard or an option is never handed to it
 // as a name.
 TEST_F(StandInTest, NamesToolsWouldMisreadAreNotHandedToThem) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -91,6 +92,12 @@ Status readMemberList(int fd, const std::string& path, std::string* text) {
   }
 }
 
+Status notStarted(std::string_view program) {
+  return Status::Failure(std::string(program) +
+                         " was not started: the archive's time for outside tools is "
+                         "used up");
+}
+
 struct Pick {
   MemberRequest* request;
   std::string argument;  // how the tool is told of the member
@@ -100,9 +107,9 @@ struct Pick {
 // archive, the member list and the tool's working directory, removed at the end.
 class ToolSession {
  public:
-  ToolSession(const ToolForm& form, const ToolLocator& locate,
-              std::chrono::milliseconds timeLimit, const ArchiveFile& archive)
-      : form_(form), locate_(locate), timeLimit_(timeLimit), archive_(archive) {}
+  ToolSession(const ToolForm& form, const ToolLocator& locate, ToolBudget& budget,
+              const ArchiveFile& archive)
+      : form_(form), locate_(locate), budget_(budget), archive_(archive) {}
 
   Status prepare();
   Status choose(std::span<MemberRequest*> open, std::vector<Pick>* picks);
@@ -125,7 +132,7 @@ class ToolSession {
 
   const ToolForm& form_;
   const ToolLocator& locate_;
-  std::chrono::milliseconds timeLimit_;
+  ToolBudget& budget_;
   const ArchiveFile& archive_;
   PrivateDirectory scratch_;
   UniqueFd out_;
@@ -171,7 +178,10 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
   }
   int exitStatus = 0;
   refused_ = false;
-  Status s = runTool(invocation, timeLimit_, &exitStatus);
+  if (budget_.spent()) return notStarted(path);
+  auto started = std::chrono::steady_clock::now();
+  Status s = runTool(invocation, budget_.left(), &exitStatus);
+  budget_.charge(std::chrono::steady_clock::now() - started);
   if (!s.ok()) return s;
   if (exitStatus > form_.highestSuccess) {
     refused_ = true;
@@ -328,8 +338,8 @@ void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
 }  // namespace
 
 ToolExtractor::ToolExtractor(const ToolForm& form, const ToolLocator& locate,
-                             std::chrono::milliseconds timeLimit)
-    : form_(form), locate_(locate), timeLimit_(timeLimit) {}
+                             ToolBudget& budget)
+    : form_(form), locate_(locate), budget_(budget) {}
 
 Status ToolExtractor::extract(const ArchiveFile& archive,
                               std::span<MemberRequest> requests,
@@ -342,7 +352,8 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   if (locate_(form_.program).empty()) {
     return Status::Failure(std::string(form_.program) + " is not installed");
   }
-  ToolSession session(form_, locate_, timeLimit_, archive);
+  if (budget_.spent()) return notStarted(form_.program);
+  ToolSession session(form_, locate_, budget_, archive);
   Status s = session.prepare();
   std::vector<Pick> picks;
   if (s.ok()) s = session.choose(open, &picks);

@@ -2,18 +2,19 @@
 // archive, as one ToolForm describes the tool: it lists the archive first where the
 // tool cannot pick the members by itself, asks for the chosen members only, in a
 // private directory, and copies the matching regular files it finds there into the
-// target. A tool that is not installed, fails, or is stopped at the time limit leaves
-// its requests open for the next extractor.
+// target. Its runs are charged to the archive's ToolBudget. A tool that is not
+// installed, fails, is stopped when the budget runs out, or finds none left to start
+// with leaves its requests open for the next extractor.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_EXTRACTOR_H_
 
-#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/extract/members/member_extractor.h"
+#include "platform/extract/tools/tool_budget.h"
 #include "platform/extract/tools/tool_forms.h"
 #include "platform/extract/tools/tool_locator.h"
 
@@ -21,9 +22,8 @@ namespace korvane {
 
 class ToolExtractor : public MemberExtractor {
  public:
-  // `form` and `locate` must outlive the extractor.
-  ToolExtractor(const ToolForm& form, const ToolLocator& locate,
-                std::chrono::milliseconds timeLimit);
+  // `form`, `locate` and `budget` must outlive the extractor.
+  ToolExtractor(const ToolForm& form, const ToolLocator& locate, ToolBudget& budget);
 
   Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target) override;
@@ -31,7 +31,7 @@ class ToolExtractor : public MemberExtractor {
  private:
   const ToolForm& form_;
   const ToolLocator& locate_;
-  std::chrono::milliseconds timeLimit_;
+  ToolBudget& budget_;
 };
 
 }  // namespace korvane

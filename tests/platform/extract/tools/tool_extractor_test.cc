@@ -36,7 +36,8 @@ class ExternalToolTest : public ::testing::Test {
     struct stat status {};
     ::fstat(fd.get(), &status);
     ArchiveFile archive{fd.get(), archivePath, status.st_size};
-    ToolExtractor backend(*form, locate, std::chrono::seconds(20));
+    ToolBudget budget(std::chrono::seconds(20));
+    ToolExtractor backend(*form, locate, budget);
     backend.extract(archive, requests, target_);
     return requests;
   }
