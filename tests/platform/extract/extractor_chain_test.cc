@@ -1,6 +1,7 @@
 #include "platform/extract/extractor_chain.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,6 +385,26 @@ TEST_F(StandInTest, EachArchiveHasTheWholeLimit) {
     EXPECT_EQ("7zz was not started: the archive's time for outside tools is used up",
               record.failures[1]);
   }
+}
+
+// No process outlives its archive, not even one that left the tool's session.
+TEST_F(StandInTest, WhatToolsStartInSessionsOfTheirOwnEndsWithTheArchive) {
+  std::string pids = work_.file("pids");
+  std::string leaveSleeper = "setsid sleep 30 & p=$!; echo $p >> " + pids +
+                             "; while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; "
+                             "do :; done; ";
+  standIn("nomarch", "never", "", leaveSleeper + "exit 1");
+  standIn("arc", "never", "", leaveSleeper + "sleep 30");
+  ExtractionRecord record = extract("PKUNPAK -R", junk("TEST.ARC"), milliseconds(1000));
+  ASSERT_EQ(3u, record.failures.size());
+  std::ifstream in(pids);
+  int count = 0;
+  for (pid_t pid; in >> pid; ++count) {
+    EXPECT_TRUE(goneSoon(pid)) << pid;
+    EXPECT_NE(0, ::kill(pid, 0)) << pid << " was left to be reaped";
+  }
+  // nomarch is asked for both members, then for each alone; arc hangs listing.
+  EXPECT_EQ(4, count);
 }
 
 // A member name a tool would read as a wildcard or an option is never handed to it

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/base/blocked_signals.h"
 #include "platform/base/running_tool.h"
 
 namespace korvane {
@@ -138,11 +139,16 @@ int spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
   ::getrlimit(RLIMIT_FSIZE, &own);
   struct rlimit during = {lowered(own.rlim_cur), own.rlim_max};
   ::setrlimit(RLIMIT_FSIZE, &during);
-  int err = ::posix_spawn(pid, invocation.program.c_str(), plan.actions(),
-                          plan.attributes(), argv, envp);
+  int err = 0;
+  {
+    // An interrupt between the start and the note would leave the tool running.
+    BlockedSignals held;
+    err = ::posix_spawn(pid, invocation.program.c_str(), plan.actions(),
+                        plan.attributes(), argv, envp);
+    if (err == 0) noteRunningTool(*pid);
+  }
   ::setrlimit(RLIMIT_FSIZE, &own);
   if (err != 0) return err;
-  noteRunningTool(*pid);
   struct rlimit tool = {lowered(own.rlim_cur), lowered(own.rlim_max)};
   ::prlimit(*pid, RLIMIT_FSIZE, &tool, nullptr);
   return 0;
@@ -158,6 +164,8 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // What moved to a session of its own is not in the group; it goes too.
+  endToolDescendants();
   if (!ended) {
     return Status::Failure(invocation.program + " was stopped after " +
                            std::to_string(timeLimit.count()) + " ms");
@@ -234,8 +242,12 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   SpawnPlan plan;
   int err = plan.prepare(invocation, devNull.get());
   pid_t pid = 0;
+  adoptToolDescendants();
   if (err == 0) err = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
-  if (err != 0) return Status::FromErrno("starting", invocation.program, err);
+  if (err != 0) {
+    endToolDescendants();
+    return Status::FromErrno("starting", invocation.program, err);
+  }
   struct rlimit cpu = cpuLimit(timeLimit);
   ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   bool ended = awaitExit(pid, timeLimit);

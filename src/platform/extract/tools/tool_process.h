@@ -2,8 +2,9 @@
 // directory of its own (mkdtemp) that is removed with everything in it, links never
 // followed; runTool starts a program from an argument vector, without a shell, in a
 // new session with no controlling terminal, standard input from /dev/null, and kills
-// its whole process group once it ends or the time limit passes. Failures name the
-// program and the system's reason.
+// its whole process group, and every descendant that left it for a session of its
+// own, once it ends or the time limit passes. Failures name the program and the
+// system's reason.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 
@@ -58,8 +59,10 @@ inline constexpr long long kToolFileSizeLimit = 64LL << 20;
 // The tool starts with no descriptor beyond 0-2, every signal unblocked and at its
 // default action, and its CPU time capped at twice `timeLimit`, so that one left
 // behind by a caller that died still ends. For the main thread, while no other thread
-// writes a file: the file size cap passes to the tool through this process's own limit
-// during the start (the key source's clock thread writes none).
+// writes a file and the process has no other child: the file size cap passes to the
+// tool through this process's own limit during the start (the key source's clock
+// thread writes none), and every child found after the tool is taken for one of its
+// descendants and killed.
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
                int* exitStatus);
 

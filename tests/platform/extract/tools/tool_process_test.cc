@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,39 @@ TEST_F(RunToolTest, WhatATimelyToolLeftRunningIsKilledToo) {
   std::ifstream(pids) >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(goneSoon(pid)) << pid;
+}
+
+// A process that is gone for good: not running, and not waiting to be reaped by us.
+bool reaped(pid_t pid) { return goneSoon(pid) && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// What the tool started in a session of its own is not in its group, and ends with it
+// all the same: left behind by a tool that ended or one that hangs, or handed on by a
+// parent that ended before the tool.
+TEST_F(RunToolTest, DescendantsInSessionsOfTheirOwnEndWithTheTool) {
+  std::string pids = folder_.file("pids");
+  // The sleeper leads a session of its own before the script goes on.
+  std::string leftBehind = "setsid sleep 30 & p=$!; echo $p > " + pids +
+                           "; while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; "
+                           "done; ";
+  const struct {
+    const char* name;
+    std::string script;
+    bool ends;
+  } cases[] = {
+      {"left by a tool that ends", leftBehind + "exit 0", true},
+      {"left by a tool that hangs", leftBehind + "sleep 30", false},
+      {"handed on", "setsid -w sh -c 'sleep 30 & echo $! > " + pids + "'", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(pids);
+    int status = -1;
+    Status s = run(c.script, &status, nullptr, milliseconds(c.ends ? 5000 : 500));
+    EXPECT_EQ(c.ends, s.ok()) << c.name << ": " << s.message();
+    pid_t pid = 0;
+    std::ifstream(pids) >> pid;
+    ASSERT_GT(pid, 0) << c.name;
+    EXPECT_TRUE(reaped(pid)) << c.name << ": " << pid;
+  }
 }
 
 TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
