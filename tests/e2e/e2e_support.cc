@@ -1,6 +1,8 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,11 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -83,6 +89,19 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
+// The interrupt a run asks for: sent once its file exists, or SIGKILL when it does not
+// come in time. True once nothing is left to send.
+bool sendInterrupt(const Run& run, pid_t pid,
+                   std::chrono::steady_clock::time_point giveUp) {
+  if (access(run.interruptWhenExists.c_str(), F_OK) == 0) {
+    kill(pid, run.interruptSignal);
+    return true;
+  }
+  if (std::chrono::steady_clock::now() < giveUp) return false;
+  kill(pid, SIGKILL);
+  return true;
+}
+
 }  // namespace
 
 Result runKorvane(const Run& run) {
@@ -135,7 +154,14 @@ Result runKorvane(const Run& run) {
 
   Result result;
   char buffer[65536];
+  bool interrupted = run.interruptSignal == 0;
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
+    if (!interrupted) {
+      interrupted = sendInterrupt(run, pid, giveUp);
+      struct pollfd output = {out[0], POLLIN, 0};
+      if (!interrupted && poll(&output, 1, 10) == 0) continue;
+    }
     ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -171,6 +197,20 @@ void runTool(const std::vector<std::string>& argv, const std::string& directory)
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(args[0] + " failed in " + directory);
   }
+}
+
+bool goneSoon(int pid) {
+  auto gone = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = text.rfind(')');
+    return text.empty() ||
+           (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+  };
+  for (int i = 0; i < 100 && !gone(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return gone();
 }
 
 std::string consoleLines(std::initializer_list<std::string> lines) {

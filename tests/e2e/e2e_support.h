@@ -32,6 +32,10 @@ struct Run {
   // The size a file the program writes may reach (RLIMIT_FSIZE); 0 for no limit. A
   // full disk that root cannot get around.
   long long fileSizeLimit = 0;
+  // When set, the program is sent this signal as soon as `interruptWhenExists` names
+  // a file that exists (within twenty seconds; after that it is killed).
+  int interruptSignal = 0;
+  std::string interruptWhenExists;
 };
 
 struct Result {
@@ -44,6 +48,9 @@ Result runKorvane(const Run& run);
 // Runs a tool (found in PATH) in `directory` with its output discarded; throws when it
 // cannot be run or fails.
 void runTool(const std::vector<std::string>& argv, const std::string& directory);
+
+// Whether process `pid` has ended (or only waits to be reaped) within a second.
+bool goneSoon(int pid);
 
 // The lines joined, each ended by CR LF as the console ends them.
 std::string consoleLines(std::initializer_list<std::string> lines);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,58 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
   EXPECT_NE(listing().find("OTHER.ARJ"), std::string::npos) << result.console;
   EXPECT_NE(listing().find("ARJ description"), std::string::npos) << listing();
   EXPECT_TRUE(leftOver().empty());
+}
+
+// An interrupt while an archiver runs leaves nothing: no process, no private directory
+// of the archiver, no scratch file, and the listing as it was.
+TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
+  dir_.write("src/FILE_ID.DIZ", "ARJ description\r\n");
+  runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
+          dir_.path() + "/src");
+  const std::string started = dir_.path() + "/src/started";
+  const std::string pids = dir_.path() + "/src/pids";
+  // An arj that writes into its directory, leaves a sleeper in a session of its own
+  // and never ends.
+  dir_.write("src/tools/arj",
+             "#!/bin/sh\n"
+             "echo partial > FILE_ID.DIZ\n"
+             "setsid sleep 600 & p=$!; echo $p > " +
+                 pids +
+                 "\n"
+                 "while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; done\n"
+                 "echo $$ >> " +
+                 pids +
+                 "\n"
+                 ": > " +
+                 started +
+                 "\n"
+                 "exec sleep 600\n");
+  std::filesystem::permissions(dir_.path() + "/src/tools/arj",
+                               std::filesystem::perms::owner_all);
+  dir_.folder("tmp");
+  const char* path = std::getenv("PATH");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::filesystem::remove(started);
+    Result result = runKorvane(
+        {.arguments = {"../lists/dir20", "../files"},
+         .directory = dir_.path() + "/top/Work",
+         .environment = {"PATH=" + dir_.path() +
+                             "/src/tools:" + (path ? path : "/usr/bin:/bin"),
+                         "TMPDIR=" + dir_.path() + "/tmp", "KORVANE_TOOL_TIME_LIMIT=20"},
+         .interruptSignal = sig,
+         .interruptWhenExists = started});
+    EXPECT_TRUE(dir_.exists("src/started")) << strsignal(sig) << "\n" << result.console;
+    EXPECT_EQ(result.exitStatus, 128 + sig) << strsignal(sig) << "\n" << result.console;
+    EXPECT_EQ(dir_.list("tmp"), Lines{}) << strsignal(sig);
+    EXPECT_EQ(leftOver(), Lines{"tmp"}) << strsignal(sig);
+    EXPECT_EQ(listing(), "") << strsignal(sig);
+    std::ifstream in(pids);
+    int count = 0;
+    for (pid_t pid; in >> pid; ++count) {
+      EXPECT_TRUE(goneSoon(pid)) << strsignal(sig) << ": " << pid;
+    }
+    EXPECT_EQ(count, 2) << strsignal(sig);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/base/absolute_path.h"
 #include "platform/base/running_tool.h"
+#include "platform/base/tool_directories.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace korvane {
@@ -40,8 +41,11 @@ sigset_t interruptSet() {
 }
 
 void onInterrupt(int sig) {
-  // An archiver still at work would go on writing after the program is gone.
+  // An archiver still at work would go on writing after the program is gone, also
+  // into its private directory: it and all it started end before that goes.
   killRunningTool();
+  endToolDescendants();
+  removeToolDirectories();
   int count = gScratchCount.load(std::memory_order_acquire);
   for (int i = 0; i < count; ++i) unlink(gScratchPaths[i]);
   restoreTerminal();

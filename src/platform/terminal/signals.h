@@ -1,6 +1,7 @@
 // The signal side of the process on Linux. An interrupt (SIGINT, SIGTERM, SIGHUP)
-// removes the scratch files this run noted, puts the terminal back and ends the
-// process with status 128 + signal, unless it is held, in which case it acts on
+// ends the running outside tool with all it started, removes the tools' private
+// directories and the scratch files this run noted, puts the terminal back and ends
+// the process with status 128 + signal, unless it is held, in which case it acts on
 // release. A stop gives the terminal back to the shell, a continue takes it again,
 // and a crash signal puts the terminal back and then takes its usual course.
 // Scratch paths live in static storage the handlers can walk; there is one set per

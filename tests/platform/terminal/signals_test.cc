@@ -12,15 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "platform/extract/tools/tool_process.h"
 #include "platform/terminal/standard_streams.h"
 #include "platform/terminal/terminal_mode.h"
+#include "support/archive_test_support.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 
@@ -28,14 +32,17 @@ namespace korvane {
 namespace {
 
 // Runs `body` in a child process and returns its wait status. The child ends with
-// status 0 when `body` returns.
-int statusOfChild(const std::function<void()>& body) {
+// status 0 when `body` returns. `meanwhile`, when given, is called here with the
+// child's id before the wait.
+int statusOfChild(const std::function<void()>& body,
+                  const std::function<void(pid_t)>& meanwhile = nullptr) {
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
     body();
     _exit(0);
   }
+  if (meanwhile) meanwhile(child);
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
   return status;
@@ -84,6 +91,60 @@ TEST_F(SignalsTest, InterruptRemovesScratchFilesRestoresTerminalAndEnds) {
         visible(Entries{{"host-DIR20.LST", "listing"}, {"VER.TMP", "not the host path"}}))
         << strsignal(sig);
     EXPECT_TRUE(terminal.inOriginalMode()) << strsignal(sig);
+  }
+}
+
+// Whether `path` appears within ten seconds.
+bool appears(const std::string& path) {
+  for (int i = 0; i < 1000 && !exists(path); ++i) usleep(10'000);
+  return exists(path);
+}
+
+// An interrupt while an outside tool runs takes the tool and all it started along,
+// also what moved to a session of its own and writes into the tool's private
+// directory without pause, and then removes that directory.
+TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
+  const std::string tmp = scratch_.path() + "/tmp";
+  const std::string ready = scratch_.path() + "/ready";
+  const std::string pids = scratch_.path() + "/pids";
+  const std::string script =
+      "setsid sh -c 'i=0; while :; do i=$((i+1)); : > w$((i % 50)); done' & p=$!;"
+      "echo $p > " +
+      pids +
+      ";"
+      "while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; done;"
+      "mkdir -p a/b && : > a/b/f && chmod 0 a; echo $$ >> " +
+      pids +
+      ";"
+      ": > " +
+      ready + "; exec sleep 30";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    scratch_.reset({{"tmp", kDirectory}, {"host-VER.TMP", "v"}});
+    int status = statusOfChild(
+        [&] {
+          setenv("TMPDIR", tmp.c_str(), 1);
+          installSignalHandlers();
+          SignalInterrupts interrupts(hostPathOf);
+          interrupts.noteScratchFile("VER.TMP");
+          PrivateDirectory directory;
+          if (!directory.create().ok()) _exit(2);
+          int exitStatus = 0;
+          runTool({"/bin/sh", {"-c", script}, directory.path(), directory.path()},
+                  std::chrono::seconds(20), &exitStatus);
+          _exit(3);
+        },
+        [&](pid_t child) { kill(child, appears(ready) ? sig : SIGKILL); });
+    ASSERT_TRUE(exists(ready)) << strsignal(sig);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig)
+        << strsignal(sig) << ": " << describe(status);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << strsignal(sig);
+    EXPECT_FALSE(exists("host-VER.TMP")) << strsignal(sig);
+    std::ifstream in(pids);
+    int count = 0;
+    for (pid_t pid; in >> pid; ++count) {
+      EXPECT_TRUE(goneSoon(pid)) << strsignal(sig) << ": " << pid;
+    }
+    EXPECT_EQ(2, count) << strsignal(sig);
   }
 }
 

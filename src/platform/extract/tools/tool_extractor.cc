@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/absolute_path.h"
+#include "platform/base/tool_directories.h"
 #include "platform/base/unique_fd.h"
 #include "platform/extract/members/member_writer.h"
 #include "platform/extract/tools/tool_process.h"

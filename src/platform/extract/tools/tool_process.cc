@@ -1,6 +1,5 @@
 #include "platform/extract/tools/tool_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 
 #include "platform/base/blocked_signals.h"
 #include "platform/base/running_tool.h"
+#include "platform/base/tool_directories.h"
 
 namespace korvane {
 
@@ -184,11 +184,20 @@ PrivateDirectory::~PrivateDirectory() { remove(); }
 Status PrivateDirectory::create() {
   remove();
   std::string pattern = temporaryRoot() + "/korvane-XXXXXX";
+  // Made, opened and noted as one step: an interrupt sees it whole or not at all.
+  BlockedSignals held;
   if (::mkdtemp(pattern.data()) == nullptr)
     return Status::FromErrno("creating", pattern, errno);
   fd_.reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd_.valid()) {
-    Status failed = Status::FromErrno("opening", pattern, errno);
+  Status failed = Status::Ok();
+  if (!fd_.valid()) failed = Status::FromErrno("opening", pattern, errno);
+  if (failed.ok()) slot_ = noteToolDirectory(pattern, fd_.get());
+  if (failed.ok() && slot_ < 0) {
+    failed =
+        Status::Failure("creating " + pattern + ": too many private directories at once");
+  }
+  if (!failed.ok()) {
+    fd_.reset();
     ::rmdir(pattern.c_str());
     return failed;
   }
@@ -198,35 +207,14 @@ Status PrivateDirectory::create() {
 
 void PrivateDirectory::remove() {
   if (path_.empty()) return;
+  // The slot goes with the directory, so that an interrupt finds both or neither.
+  BlockedSignals held;
   removeDirectoryContents(fd_.get());
-  fd_.reset();
   ::rmdir(path_.c_str());
+  forgetToolDirectory(slot_);
+  slot_ = -1;
+  fd_.reset();
   path_.clear();
-}
-
-void removeDirectoryContents(int fd) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::fdopendir(::dup(fd))) {
-    ::rewinddir(dir);  // the duplicate shares its position with `fd`
-    while (const struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  for (const std::string& name : names) {
-    struct stat status {};
-    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(status.st_mode)) {
-      ::unlinkat(fd, name.c_str(), 0);
-      continue;
-    }
-    ::fchmodat(fd, name.c_str(), S_IRWXU, 0);
-    UniqueFd sub(
-        ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.valid()) removeDirectoryContents(sub.get());
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
 }
 
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,

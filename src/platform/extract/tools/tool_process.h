@@ -4,7 +4,8 @@
 // new session with no controlling terminal, standard input from /dev/null, and kills
 // its whole process group, and every descendant that left it for a session of its
 // own, once it ends or the time limit passes. Failures name the program and the
-// system's reason.
+// system's reason. A private directory is noted where an interrupt finds it, so that
+// a run cut short removes it too.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 
@@ -34,11 +35,8 @@ class PrivateDirectory {
  private:
   std::string path_;
   UniqueFd fd_;
+  int slot_ = -1;  // where an interrupt finds it
 };
-
-// Removes everything inside the directory `fd` (not the directory itself), without
-// following a link; directories a tool made unreadable are opened up first.
-void removeDirectoryContents(int fd);
 
 struct ToolInvocation {
   std::string program;                 // host path of the executable
