@@ -1,6 +1,6 @@
-// How long an outside tool may run before it is killed with all it started: 30
-// seconds, unless the sysop sets another whole number of seconds in the environment
-// variable KORVANE_TOOL_TIME_LIMIT.
+// How long the outside tools asked for one archive may run between them before the
+// one still running is killed with all it started: 30 seconds, unless the sysop sets
+// another whole number of seconds in the environment variable KORVANE_TOOL_TIME_LIMIT.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_TIME_LIMIT_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_TIME_LIMIT_H_
 
