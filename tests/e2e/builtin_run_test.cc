@@ -273,6 +273,28 @@ TEST_F(BuiltinRunTest, ListingWithUnixLineEndsGetsNoDuplicates) {
       << again.console;
 }
 
+// A link planted at a scratch file's name is replaced, never written through.
+TEST_F(BuiltinRunTest, LinksAtScratchNamesAreReplacedNotFollowed) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  const Lines planted = {"Lists/DIR20.TMP",   "Lists/DIR20.BAK",  "Work/VER.TMP",
+                         "Work/FILELIST.TMP", "Work/FILE_ID.DIZ", "Work/DESC.SDI"};
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    std::string victim = dir_.path() + "/victim" + std::to_string(i);
+    dir_.write("victim" + std::to_string(i), "precious");
+    std::filesystem::create_symlink(victim, dir_.path() + "/" + planted[i]);
+  }
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_EQ(dir_.read("victim" + std::to_string(i)), "precious") << planted[i];
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.path() + "/" + planted[i]))
+        << planted[i];
+  }
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
+  EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
+}
+
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");

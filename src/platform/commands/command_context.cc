@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/base/dos_case.h"
+#include "platform/base/open_for_writing.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 
@@ -46,7 +47,7 @@ bool CommandContext::openOutput() {
   if (resolved.ok()) {
     outputName_ =
         hostPath == *redirection_ ? hostPath : *redirection_ + " (" + hostPath + ")";
-    fd_ = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = openForWritingReplacingLink(hostPath.c_str(), 0);
     err = errno;
   }
   if (fd_ < 0) {

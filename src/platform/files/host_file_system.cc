@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/dos_case.h"
+#include "platform/base/open_for_writing.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
@@ -114,13 +115,21 @@ Status openRegular(const std::string& host, int flags, const std::string& name,
   if (looked.known && !looked.exists && (flags & O_CREAT) == 0) {
     return Status::FromErrno("opening", name, ENOENT);
   }
-  if (!seenRegular && stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  // A file written from its start replaces a link at its name; one read follows it.
+  bool writing = (flags & O_CREAT) != 0;
+  if (!seenRegular &&
+      (writing ? lstat(host.c_str(), &st) : stat(host.c_str(), &st)) == 0 &&
+      !S_ISREG(st.st_mode) && !(writing && S_ISLNK(st.st_mode))) {
     return notRegular("opening", name);
   }
   int opened;
-  do {
-    opened = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (opened < 0 && errno == EINTR);
+  if (writing) {
+    opened = openForWritingReplacingLink(host.c_str(), O_NOCTTY | O_NONBLOCK);
+  } else {
+    do {
+      opened = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    } while (opened < 0 && errno == EINTR);
+  }
   if (opened < 0) return Status::FromErrno("opening", name, errno);
   Status s;
   if (fstat(opened, &st) != 0) {
