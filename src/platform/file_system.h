@@ -49,6 +49,13 @@ class FileSystem {
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.
   virtual Status copyFile(const std::string& from, const std::string& to) = 0;
+  // Adds the text of `entriesPath` to the listing in one replacement, never seen half
+  // written: the listing's text up to its first Ctrl-Z, the entries, then the
+  // listing's bytes from that Ctrl-Z on. The listing keeps its identity (a link to it
+  // stays a link), and a line another program adds meanwhile is kept. On failure the
+  // listing is as it was.
+  virtual Status appendEntries(const std::string& listingPath,
+                               const std::string& entriesPath) = 0;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/interrupts.h"
 #include "run/run_context.h"
@@ -68,15 +69,12 @@ Status checkRebuiltListing(RunContext& context, std::uint64_t expected) {
                          context.backupPath + " to " + context.listingPath + " by hand");
 }
 
-Status runMergeCommands(RunContext& context) {
+// An outside interpreter removes the listing and joins the backup and the new entries
+// under its name, as under DOS; the listing must be checked afterwards.
+Status mergeByCommands(RunContext& context) {
   FileSystem& files = context.platform.files;
-  const ShellDialect& dialect = context.dialect;
   std::uint64_t listingSize = 0, oldText = 0, newEntries = 0;
-  Status s = runShell(context, commands::removeBackup(context.backupPath));
-  if (s.ok())
-    s = runShell(context, commands::copyListingToBackup(dialect, context.listingPath,
-                                                        context.backupPath));
-  if (s.ok()) s = files.fileSize(context.listingPath, &listingSize);
+  Status s = files.fileSize(context.listingPath, &listingSize);
   if (s.ok()) s = checkBackup(context, listingSize);
   if (s.ok()) s = textLength(files, context.backupPath, &oldText);
   if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
@@ -84,12 +82,38 @@ Status runMergeCommands(RunContext& context) {
   // A command that could not be started did nothing: the listing is as it was.
   s = runShell(context, commands::removeListing(context.listingPath));
   if (!s.ok()) return s;
-  s = runShell(context, commands::rebuildListing(dialect, context.backupPath,
+  s = runShell(context, commands::rebuildListing(context.dialect, context.backupPath,
                                                  context.tempPath, context.listingPath));
   Status check = checkRebuiltListing(context, oldText + newEntries);
   if (s.ok() || check.ok()) return s.ok() ? check : s;
   // Both matter: why the rebuild did not run, and where the listing now stands.
   return Status::Failure(s.message() + "; " + check.message(), s.code());
+}
+
+// The built-in command layer fails a copy it could not make whole, and the listing is
+// replaced in one rename: at no moment is it missing or partly written, and lines
+// another program appends meanwhile are kept.
+Status mergeInOneStep(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  std::uint64_t backupSize = 0;
+  Status s = files.fileSize(context.backupPath, &backupSize);
+  if (!s.ok()) {
+    return Status::Failure("making the backup " + context.backupPath + " of " +
+                           context.listingPath + ": " + s.message() +
+                           "; the listing was left as it was");
+  }
+  return files.appendEntries(context.listingPath, context.tempPath);
+}
+
+Status runMergeCommands(RunContext& context) {
+  Status s = runShell(context, commands::removeBackup(context.backupPath));
+  if (s.ok()) {
+    s = runShell(context, commands::copyListingToBackup(
+                              context.dialect, context.listingPath, context.backupPath));
+  }
+  if (!s.ok()) return s;
+  return context.platform.interpreter.isBuiltIn() ? mergeInOneStep(context)
+                                                  : mergeByCommands(context);
 }
 
 }  // namespace

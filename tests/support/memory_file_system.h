@@ -23,10 +23,11 @@ enum class FileOperation {
   kOpenForReading,
   kOpenForWriting,
   kFileSize,
-  kCopyFile,  // on either of its two paths
-  kRead,      // ByteSource::read
-  kWrite,     // ByteSink::write
-  kClose,     // ByteSink::close; the file stays as the open left it (empty)
+  kCopyFile,       // on either of its two paths
+  kAppendEntries,  // on the listing's path
+  kRead,           // ByteSource::read
+  kWrite,          // ByteSink::write
+  kClose,          // ByteSink::close; the file stays as the open left it (empty)
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -89,6 +90,20 @@ class MemoryFileSystem : public FileSystem {
     auto it = files.find(from);
     if (it == files.end()) return Status::Failure("copying " + from + ": not found");
     files[to] = it->second;
+    return Status::Ok();
+  }
+  Status appendEntries(const std::string& listingPath,
+                       const std::string& entriesPath) override {
+    if (const Failure* f = failureOf(FileOperation::kAppendEntries, listingPath)) {
+      return Status::Failure(f->message);
+    }
+    auto listing = files.find(listingPath);
+    auto entries = files.find(entriesPath);
+    if (listing == files.end() || entries == files.end()) {
+      return Status::Failure("adding the new entries to " + listingPath + ": not found");
+    }
+    std::size_t ctrlZ = std::min(listing->second.find('\x1a'), listing->second.size());
+    listing->second.insert(ctrlZ, entries->second);
     return Status::Ok();
   }
 

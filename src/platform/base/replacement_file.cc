@@ -1,10 +1,14 @@
 #include "platform/base/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -60,6 +64,37 @@ int ReplacementFile::create() {
     if (errno != EEXIST && errno != EINTR) return errno;
   }
   return EEXIST;
+}
+
+void ReplacementFile::takeIdentityOf(int source) {
+  struct stat st;
+  if (::fstat(source, &st) != 0) return;
+  // The owner first: changing it clears the set-id bits that the mode then puts back.
+  if (::fchown(file_.get(), st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] int ignored =
+        ::fchown(file_.get(), static_cast<uid_t>(-1), st.st_gid);
+  }
+  ::fchmod(file_.get(), st.st_mode & 07777);
+  std::vector<char> names(4096);
+  ssize_t length = ::flistxattr(source, names.data(), names.size());
+  if (length < 0 && errno == ERANGE) {
+    length = ::flistxattr(source, nullptr, 0);
+    if (length > 0) {
+      names.resize(static_cast<std::size_t>(length));
+      length = ::flistxattr(source, names.data(), names.size());
+    }
+  }
+  std::vector<char> value;
+  for (ssize_t at = 0; at < length;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    ssize_t size = ::fgetxattr(source, name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<std::size_t>(size));
+    size = ::fgetxattr(source, name, value.data(), value.size());
+    if (size >= 0)
+      ::fsetxattr(file_.get(), name, value.data(), static_cast<std::size_t>(size), 0);
+  }
 }
 
 int ReplacementFile::finishWriting(bool durable) {

@@ -28,6 +28,10 @@ class ReplacementFile {
   int create();
   // The new file, open for writing, from create() until finishWriting().
   int fd() const { return file_.get(); }
+  // Gives the new file the permission bits, owner, group and extended attributes (ACLs
+  // among them) of the open file `source`, as far as this process may set them: what
+  // it may not is left as create() made it.
+  void takeIdentityOf(int source);
   // The new file as a host path (in the directory named by the path given, or as a
   // name alone), while it exists.
   const std::string& newPath() const { return newPath_; }

@@ -15,6 +15,7 @@
 #include "platform/base/replacement_file.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
+#include "platform/files/listing_rebuild.h"
 
 namespace korvane {
 namespace {
@@ -209,6 +210,17 @@ Status copyBytes(ByteSource& source, int fd, const std::string& name) {
   }
 }
 
+// Through a symbolic link the file it names is replaced, not the link.
+std::string followLink(const std::string& host) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+  char* real = realpath(host.c_str(), nullptr);
+  if (real == nullptr) return host;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
 }  // namespace
 
 HostFileSystem::HostFileSystem(DosPathResolver& resolver) : resolver_(resolver) {}
@@ -283,24 +295,31 @@ bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& do
 }
 
 Status HostFileSystem::copyFile(const std::string& from, const std::string& to) {
-  std::unique_ptr<ByteSource> source;
-  Status s = openForReading(from, &source);
+  std::string fromHost, fromName;
+  DosPathResolver::Entry entry;
+  Status s = resolve("opening", from, &fromHost, &fromName, &entry);
   if (!s.ok()) return s;
+  int fd = -1;
+  s = openRegular(fromHost, O_RDONLY, fromName, entry, &fd);
+  if (!s.ok()) return s;
+  HostByteSource source(fd, fromName);
   std::string host, name;
   s = resolve("copying to", to, &host, &name);
   if (!s.ok()) return s;
-  // Through a symbolic link, the file it names is replaced, not the link.
-  struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(host.c_str(), nullptr)) {
-      host = real;
-      std::free(real);
-    }
-  }
-  return writeCopy(*source, host, name);
+  return writeCopy(source, fd, followLink(host), name);
 }
 
-Status HostFileSystem::writeCopy(ByteSource& source, const std::string& destination,
+Status HostFileSystem::appendEntries(const std::string& listingPath,
+                                     const std::string& entriesPath) {
+  std::string host, name, entriesHost, entriesName;
+  Status s = resolve("adding the new entries to", listingPath, &host, &name);
+  if (s.ok()) s = resolve("opening", entriesPath, &entriesHost, &entriesName);
+  if (!s.ok()) return s;
+  return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_);
+}
+
+Status HostFileSystem::writeCopy(ByteSource& source, int sourceFd,
+                                 const std::string& destination,
                                  const std::string& name) {
   ReplacementFile copy(destination);
   int err = copy.create();
@@ -310,6 +329,7 @@ Status HostFileSystem::writeCopy(ByteSource& source, const std::string& destinat
   if (err != 0) return Status::FromErrno("creating a copy beside", name, err);
   const std::string temporary = copy.newPath();
   resolver_.noteCreated(temporary);
+  copy.takeIdentityOf(sourceFd);
   Status s = copyBytes(source, copy.fd(), name);
   if (s.ok() && (err = copy.finishWriting(true)) != 0) {
     s = Status::FromErrno("writing the copy to", name, err);

@@ -35,6 +35,8 @@ class HostFileSystem : public FileSystem {
   // Writes a new file beside the file `to` names, syncs it to disk and renames it over
   // `to`; on failure the new file is removed and `to` is left as it was.
   Status copyFile(const std::string& from, const std::string& to) override;
+  Status appendEntries(const std::string& listingPath,
+                       const std::string& entriesPath) override;
 
  private:
   // Resolves `dosPath`; `*name` becomes how messages name it, `*entry` (when given)
@@ -42,7 +44,7 @@ class HostFileSystem : public FileSystem {
   Status resolve(std::string_view operation, const std::string& dosPath,
                  std::string* host, std::string* name,
                  DosPathResolver::Entry* entry = nullptr);
-  Status writeCopy(ByteSource& source, const std::string& destination,
+  Status writeCopy(ByteSource& source, int sourceFd, const std::string& destination,
                    const std::string& name);
 
   DosPathResolver& resolver_;
