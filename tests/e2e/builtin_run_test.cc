@@ -2,6 +2,8 @@
 // command line and the archives, made at test time with the real archivers, are read
 // by the program's own extraction.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -293,6 +295,45 @@ TEST_F(BuiltinRunTest, LinksAtScratchNamesAreReplacedNotFollowed) {
   EXPECT_EQ(dir_.read("Lists/Dir20"),
             kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
   EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
+}
+
+// The listing is replaced in one rename: what another program keeps after a Ctrl-Z
+// stays, its mode and owner stay, and a listing reached through a link stays a link.
+TEST_F(BuiltinRunTest, TheRebuiltListingKeepsItsTailAndIdentity) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  const std::string demo = entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo");
+  const std::string tail = "\x1aSAUCE data a viewer keeps\r\n";
+  dir_.write("Lists/Dir20", kOldListing + tail);
+  const std::string listing = dir_.path() + "/Lists/Dir20";
+  ASSERT_EQ(0, ::chmod(listing.c_str(), 0640));
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, ::chown(listing.c_str(), 65534, 65534));
+  }
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing + demo + tail);
+  EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing + tail);
+  for (const char* name : {"Lists/Dir20", "Lists/DIR20.BAK"}) {
+    struct stat st;
+    ASSERT_EQ(0, ::stat((dir_.path() + "/" + name).c_str(), &st)) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u) << name;
+    }
+  }
+
+  // Through a link: the file it names gets the new text.
+  dir_.write("Real/dir20", kOldListing);
+  std::filesystem::remove(listing);
+  std::filesystem::remove(dir_.path() + "/Lists/DIR20.BAK");
+  std::filesystem::create_symlink("../Real/dir20", listing);
+  result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(std::filesystem::is_symlink(listing));
+  EXPECT_EQ(dir_.read("Real/dir20"), kOldListing + demo);
+  EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
+  EXPECT_EQ(dir_.list("Real"), Lines{"dir20"});
 }
 
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {

@@ -348,5 +348,35 @@ TEST_F(MergeListingTest, ScratchOutputThatCannotBeCompletedStopsTheFinish) {
   EXPECT_FALSE(context_.channel2.isOpen());
 }
 
+// The program's own command layer: the listing is never removed; the platform adds the
+// entries in one replacement, its text after a Ctrl-Z kept.
+TEST_F(MergeListingTest, TheBuiltInLayerReplacesTheListingInOneStep) {
+  fake_.interpreter.setBuiltIn(true);
+  files()[kListing] = kOldListing + "\x1aTAIL";
+  ASSERT_TRUE(merge().ok());
+  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup}));
+  EXPECT_EQ(files()[kListing], kOldListing + kNewEntry + "\x1aTAIL");
+  EXPECT_EQ(files()[kBackup], kOldListing + "\x1aTAIL");
+  EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
+}
+
+TEST_F(MergeListingTest, TheBuiltInLayerStopsWhenTheBackupIsMissing) {
+  fake_.interpreter.setBuiltIn(true);
+  onLine(kCopyToBackup, [] {});
+  EXPECT_EQ(merge().message(), "making the backup " + kBackup + " of " + kListing +
+                                   ": size of " + kBackup +
+                                   ": not found; the listing was left as it was");
+  expectListingLeftAlone();
+}
+
+TEST_F(MergeListingTest, TheBuiltInLayerReportsAnAppendThatFails) {
+  fake_.interpreter.setBuiltIn(true);
+  fake_.files.failOn(FileOperation::kAppendEntries, kListing,
+                     "adding the new entries to " + kListing + ": No space left");
+  EXPECT_EQ(merge().message(),
+            "adding the new entries to " + kListing + ": No space left");
+  expectListingLeftAlone();
+}
+
 }  // namespace
 }  // namespace korvane

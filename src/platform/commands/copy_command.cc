@@ -128,6 +128,8 @@ void replaceDestination(CommandContext& context, const std::string& destination,
   }
   const std::string temporary = copy.newPath();
   resolver.noteCreated(temporary);
+  // The backup of a listing is a listing too: it keeps the listing's mode and owner.
+  copy.takeIdentityOf(sources.front().get());
   CopyFailure failure;
   bool done = fillCopy(copy.fd(), sources, joined, &failure);
   if (done && (failure.err = copy.finishWriting(true)) != 0) {

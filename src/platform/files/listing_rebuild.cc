@@ -96,7 +96,8 @@ bool writeNewListing(int listing, const std::string& listingName, int entries,
 
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
-                                 DosPathResolver& resolver) {
+                                 DosPathResolver& resolver,
+                                 const std::function<void()>& written) {
   UniqueFd entries(::open(entriesHost.c_str(), O_RDONLY | O_CLOEXEC));
   if (!entries.valid()) return Status::FromErrno("opening", entriesHost, errno);
   for (int attempt = 0; attempt < kRebuildAttempts; ++attempt) {
@@ -114,24 +115,25 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     resolver.noteCreated(temporary);
     rebuilt.takeIdentityOf(listing.get());
     Failure failure;
-    bool written = writeNewListing(listing.get(), name, entries.get(), entriesHost,
-                                   rebuilt.fd(), &failure);
-    if (written && (failure.err = rebuilt.finishWriting(true)) != 0) {
-      written = false;
+    bool complete = writeNewListing(listing.get(), name, entries.get(), entriesHost,
+                                    rebuilt.fd(), &failure);
+    if (complete && (failure.err = rebuilt.finishWriting(true)) != 0) {
+      complete = false;
       failure = {"writing the new listing for", &name, failure.err};
     }
     // Right before the rename: a line another program added since the read would be
     // lost, so the listing is read again.
+    if (complete && written) written();
     struct stat now;
     bool unchanged =
-        written && ::stat(listingHost.c_str(), &now) == 0 && snapshotOf(now) == read;
+        complete && ::stat(listingHost.c_str(), &now) == 0 && snapshotOf(now) == read;
     if (unchanged && (failure.err = rebuilt.putInPlace(true)) != 0) {
-      written = false;
+      complete = false;
       failure = {"replacing", &name, failure.err};
     }
     rebuilt.discard();
     resolver.noteRemoved(temporary);
-    if (!written) return Status::FromErrno(failure.what, *failure.file, failure.err);
+    if (!complete) return Status::FromErrno(failure.what, *failure.file, failure.err);
     if (unchanged) {
       resolver.noteCreated(listingHost);
       return Status::Ok();

@@ -9,6 +9,7 @@
 #ifndef KORVANE_PLATFORM_FILES_LISTING_REBUILD_H_
 #define KORVANE_PLATFORM_FILES_LISTING_REBUILD_H_
 
+#include <functional>
 #include <string>
 
 #include "platform/base/status.h"
@@ -22,9 +23,12 @@ inline constexpr int kRebuildAttempts = 5;
 
 // `listingHost` is the file itself (a link to it already followed), `name` how
 // messages name it; `entriesHost` is the scratch output with the new entries.
+// `written`, for tests, runs each time a new listing is written, just before the
+// listing is looked at again.
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
-                                 DosPathResolver& resolver);
+                                 DosPathResolver& resolver,
+                                 const std::function<void()>& written = {});
 
 }  // namespace korvane
 
