@@ -45,6 +45,8 @@ class FileSystem {
   virtual Status fileSize(const std::string& dosPath, std::uint64_t* size) = 0;
   // Whether the DOS path names an existing directory (a link to one counts).
   virtual bool isDirectory(const std::string& dosPath) = 0;
+  // Whether anything at all stands at the DOS path (a link counts, wherever it points).
+  virtual bool exists(const std::string& dosPath) = 0;
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.

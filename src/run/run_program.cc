@@ -22,6 +22,7 @@ namespace {
 enum class Phase {
   kSettings,
   kCommandLine,
+  kRecovery,
   kShellDialect,
   kNameIndex,
   kDiskDirectory,
@@ -55,7 +56,8 @@ constexpr Transition kTransitions[] = {
     {Phase::kSettings, Outcome::kDone, Phase::kCommandLine},
     {Phase::kCommandLine, Outcome::kUsage, Phase::kFinalExit},
     {Phase::kCommandLine, Outcome::kRefused, Phase::kFinalExit},
-    {Phase::kCommandLine, Outcome::kDone, Phase::kShellDialect},
+    {Phase::kCommandLine, Outcome::kDone, Phase::kRecovery},
+    {Phase::kRecovery, Outcome::kDone, Phase::kShellDialect},
     {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
     {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kNameIndex, Outcome::kDone, Phase::kDiskDirectory},
@@ -164,6 +166,8 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
     case Phase::kCommandLine:
       *outcome = commandLinePhase(context, commandTail);
       return Status::Ok();
+    case Phase::kRecovery:
+      return recoverInterruptedMerge(context);
     case Phase::kShellDialect:
       return detectShellDialect(context);
     case Phase::kNameIndex:

@@ -129,6 +129,23 @@ Status finishScan(RunContext& context) {
   return mergeListing(context);
 }
 
+Status recoverInterruptedMerge(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  if (files.exists(context.listingPath) || !files.exists(context.backupPath) ||
+      !files.exists(context.tempPath)) {
+    return Status::Ok();
+  }
+  context.console.printLine(
+      "Restoring the listing from its backup after an interrupted run...");
+  Status s = files.copyFile(context.backupPath, context.listingPath);
+  if (!s.ok()) {
+    return Status::Failure("restoring " + context.listingPath + " from " +
+                           context.backupPath +
+                           " after an interrupted run: " + s.message());
+  }
+  return Status::Ok();
+}
+
 Status mergeListing(RunContext& context) {
   Status s = closeAllChannels(context);
   if (!s.ok()) return s;

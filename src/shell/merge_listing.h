@@ -15,6 +15,10 @@ struct RunContext;
 // changing.
 Status finishScan(RunContext& context);
 Status mergeListing(RunContext& context);
+// A run stopped between removing the listing and rebuilding it (a kill, a power cut)
+// leaves the backup and the scratch output and no listing: the backup is put back as
+// the listing before anything else is done. Fails only when that copy fails.
+Status recoverInterruptedMerge(RunContext& context);
 
 }  // namespace korvane
 

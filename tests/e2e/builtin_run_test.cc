@@ -336,6 +336,28 @@ TEST_F(BuiltinRunTest, TheRebuiltListingKeepsItsTailAndIdentity) {
   EXPECT_EQ(dir_.list("Real"), Lines{"dir20"});
 }
 
+// A run stopped between removing the listing and rebuilding it left the backup and
+// the scratch output: the next run puts the backup back first and then goes on.
+TEST_F(BuiltinRunTest, AListingLostToAnInterruptedRunIsPutBack) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  dir_.write("Lists/DIR20.BAK", kOldListing);
+  dir_.write("Lists/DIR20.TMP", "half an entry");
+  std::filesystem::remove(dir_.path() + "/Lists/Dir20");
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_NE(result.console.find(
+                titleBlock() +
+                consoleLines({"Restoring the listing from its backup after an "
+                              "interrupted run...",
+                              "Building list of files already in the ../LISTS/DIR20 "
+                              "file listing..."})),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(dir_.read("Lists/DIR20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
+  EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20", "DIR20.BAK"}));
+}
+
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");

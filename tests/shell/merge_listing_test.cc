@@ -378,5 +378,46 @@ TEST_F(MergeListingTest, TheBuiltInLayerReportsAnAppendThatFails) {
   expectListingLeftAlone();
 }
 
+TEST_F(MergeListingTest, AMergeThatWasStoppedHalfwayIsRecoveredFromTheBackup) {
+  const std::string kLine =
+      "Restoring the listing from its backup after an interrupted run...\r\n";
+  struct Case {
+    const char* what;
+    bool listing, backup, temp;
+    bool restored;
+  } cases[] = {
+      {"stopped between removal and rebuild", false, true, true, true},
+      {"listing there", true, true, true, false},
+      {"no backup: nothing to put back", false, false, true, false},
+      {"no scratch output: no run was stopped", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    context.listingPath = kListing;
+    context.backupPath = kBackup;
+    context.tempPath = kTemp;
+    auto& f = fake.files.files;
+    if (c.listing) f[kListing] = "current\r\n";
+    if (c.backup) f[kBackup] = kOldListing;
+    if (c.temp) f[kTemp] = kNewEntry;
+    ASSERT_TRUE(recoverInterruptedMerge(context).ok()) << c.what;
+    EXPECT_EQ(fake.console.text(), c.restored ? kLine : "") << c.what;
+    EXPECT_EQ(f.contains(kListing), c.listing || c.restored) << c.what;
+    if (c.restored) {
+      EXPECT_EQ(f[kListing], kOldListing) << c.what;
+    }
+    EXPECT_TRUE(fake.interpreter.lines().empty()) << c.what;
+  }
+  // The copy itself fails: the run must not go on without a listing.
+  files().erase(kListing);
+  files()[kBackup] = kOldListing;
+  files()[kTemp] = kNewEntry;
+  fake_.files.failOn(FileOperation::kCopyFile, kListing, "No space left on device");
+  EXPECT_EQ(recoverInterruptedMerge(context_).message(),
+            "restoring " + kListing + " from " + kBackup +
+                " after an interrupted run: No space left on device");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -80,6 +80,9 @@ class MemoryFileSystem : public FileSystem {
   bool isDirectory(const std::string& dosPath) override {
     return directories.contains(dosPath);
   }
+  bool exists(const std::string& dosPath) override {
+    return files.contains(dosPath) || directories.contains(dosPath);
+  }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {
     for (const std::string* path : {&from, &to}) {

@@ -2,8 +2,9 @@
 // half written: the new content goes into a file of its own beside the old one, under
 // a hidden name no DOS listing shows, and one rename puts it in place. Until then the
 // old file stands as it was, and a replacement that is not put in place removes its
-// file again. The steps return 0 or the errno of the one that failed, for the caller
-// to word.
+// file again; one that a killed process left is removed by the next process that
+// replaces a file in that directory. The steps return 0 or the errno of the one that
+// failed, for the caller to word.
 #ifndef KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 #define KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 

@@ -281,6 +281,12 @@ bool HostFileSystem::isDirectory(const std::string& dosPath) {
          S_ISDIR(st.st_mode);
 }
 
+bool HostFileSystem::exists(const std::string& dosPath) {
+  std::string host;
+  struct stat st;
+  return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;
+}
+
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {
   std::string hostA, hostB;
   if (!resolver_.resolve(dosPathA, &hostA).ok()) return false;

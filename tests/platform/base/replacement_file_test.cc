@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,30 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   EXPECT_EQ("old", readFile(folder.file("LIST")));
   EXPECT_EQ("LIST SUB/", contentsOf(folder.path()));
   EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST")).create());
+}
+
+// What a killed process left beside a file is removed by the next replacement in that
+// directory; what a live process or anything else holds there is left alone.
+TEST(ReplacementFileTest, FilesThatAnEndedProcessLeftAreRemoved) {
+  TempDirectory folder;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+  std::string dead = std::to_string(child);
+  for (const std::string& name :
+       {".korvane-" + dead + "-1", ".korvane-copy-" + dead + "-0",
+        ".korvane-" + dead + "-123456789-0", std::string(".korvane-1-7"),
+        std::string(".korvane-notes"), "korvane-" + dead + "-1"}) {
+    folder.write(name, "x");
+  }
+  folder.write("LIST", "old");
+  ReplacementFile replacement(folder.file("LIST"));
+  ASSERT_EQ(0, replacement.create());
+  ASSERT_EQ(0, replacement.finishWriting(false));
+  ASSERT_EQ(0, replacement.putInPlace(false));
+  EXPECT_EQ(".korvane-1-7 .korvane-notes LIST korvane-" + dead + "-1",
+            contentsOf(folder.path()));
 }
 
 }  // namespace
