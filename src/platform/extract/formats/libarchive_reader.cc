@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/extract/formats/lzh_header_reader.h"
 #include "platform/extract/members/member_writer.h"
 
 namespace korvane {
@@ -41,13 +43,73 @@ struct Pending {
   std::unique_ptr<MemberWriter> writer;
 };
 
+// What the archive's own headers store as the file type of a member that libarchive
+// presents as a regular file: its ZIP reader takes a FIFO for one on purpose (Info-ZIP's
+// zip -FI stores what it read from a FIFO), and its LHA reader keeps only the
+// permission bits of a stored Unix mode. The headers are read when the first wanted
+// member comes by, at most once per archive; headers that cannot be read leave
+// libarchive's judgement standing.
+class StoredTypes {
+ public:
+  StoredTypes(LibarchiveReader::Format format, const ArchiveFile& archive,
+              ZipDirectory& zipDirectory)
+      : format_(format), archive_(archive), zip_(zipDirectory), lzh_(archive) {}
+
+  // True when the archive stores the member of libarchive's `index`-th header (from
+  // 0), which libarchive names `name`, as a FIFO, folder, link, socket or device.
+  bool nonRegular(std::size_t index, std::string_view name) {
+    return format_ == LibarchiveReader::Format::kZip ? zipNonRegular(name)
+                                                     : lzhNonRegular(index, name);
+  }
+
+ private:
+  bool zipNonRegular(std::string_view name);
+  bool lzhNonRegular(std::size_t index, std::string_view name);
+
+  LibarchiveReader::Format format_;
+  const ArchiveFile& archive_;
+  ZipDirectory& zip_;
+  enum class Directory { kUnread, kRead, kUnreadable } directory_ = Directory::kUnread;
+  LzhHeaderReader lzh_;
+  std::size_t lzhHeadersRead_ = 0;
+  LzhMember lzhMember_;  // the last header read
+};
+
+// libarchive presents the entries in the order of their data, not of the directory;
+// rather than pair the two orders, a name stored under a non-regular type anywhere in
+// the directory is passed over wherever it stands, even if it is stored again as a
+// regular file.
+bool StoredTypes::zipNonRegular(std::string_view name) {
+  if (directory_ == Directory::kUnread) {
+    directory_ = zip_.read(archive_).ok() ? Directory::kRead : Directory::kUnreadable;
+  }
+  if (directory_ != Directory::kRead) return false;
+  return std::any_of(zip_.entries().begin(), zip_.entries().end(),
+                     [&](const ZipEntry& e) { return e.name == name && !e.regular(); });
+}
+
+// The headers follow one another in both readers; a member whose name differs from
+// libarchive's shows that they parted ways, and libarchive's judgement stands.
+bool StoredTypes::lzhNonRegular(std::size_t index, std::string_view name) {
+  while (lzhHeadersRead_ <= index) {
+    if (!lzh_.next(&lzhMember_)) return false;
+    ++lzhHeadersRead_;
+  }
+  return lzhHeadersRead_ == index + 1 &&
+         memberBaseName(lzhMember_.name) == memberBaseName(name) && !lzhMember_.regular();
+}
+
 // One pass over the headers of one archive. The ZIP and LZH readers decompress by
 // themselves, so no filter is registered.
 class Pass {
  public:
   Pass(struct archive* a, const ArchiveFile& archive, std::span<MemberRequest> requests,
-       TargetDirectory& target, std::vector<char>& buffer)
-      : a_(a), archive_(archive), target_(target), buffer_(buffer) {
+       TargetDirectory& target, std::vector<char>& buffer, StoredTypes& storedTypes)
+      : a_(a),
+        archive_(archive),
+        target_(target),
+        buffer_(buffer),
+        storedTypes_(storedTypes) {
     for (MemberRequest& request : requests) {
       if (request.state == RequestState::kOpen)
         pending_.emplace_back().request = &request;
@@ -70,7 +132,9 @@ class Pass {
   const ArchiveFile& archive_;
   TargetDirectory& target_;
   std::vector<char>& buffer_;
+  StoredTypes& storedTypes_;
   std::vector<Pending> pending_;
+  std::size_t headers_ = 0;  // read so far
   Status failure_;
 };
 
@@ -94,12 +158,17 @@ Status Pass::run() {
 }
 
 bool Pass::offer(struct archive_entry* entry) {
+  std::size_t index = headers_++;
   const char* name = archive_entry_pathname(entry);
   if (name == nullptr) name = archive_entry_pathname_utf8(entry);
   if (name == nullptr || archive_entry_filetype(entry) != AE_IFREG ||
       archive_entry_hardlink(entry) != nullptr) {
     return true;  // only regular members count
   }
+  bool wanted = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+    return memberMatches(name, p.request->wantedName);
+  });
+  if (!wanted || storedTypes_.nonRegular(index, name)) return true;
   std::vector<Pending*> targets;
   for (Pending& p : pending_) {
     if (memberMatches(name, p.request->wantedName) && p.choice.offer(name)) {
@@ -193,7 +262,8 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
                                   : archive_read_support_format_lha(a.get());
   if (r == ARCHIVE_OK) r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
   if (r != ARCHIVE_OK) return libarchiveFailure(a.get(), "opening", archive.path);
-  return Pass(a.get(), archive, requests, target, buffer_).run();
+  StoredTypes storedTypes(format_, archive, zipDirectory_);
+  return Pass(a.get(), archive, requests, target, buffer_, storedTypes).run();
 }
 
 }  // namespace korvane

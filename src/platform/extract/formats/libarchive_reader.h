@@ -2,14 +2,17 @@
 // one pass over the member headers in archive order, the data of unwanted members
 // skipped, stopping as soon as every wanted member is decided. A member whose method
 // libarchive lacks (Shrink, Reduce, Implode, old LHA methods) stays open for the next
-// extractor, with its stored name; an encrypted one is settled unwritten. A failure
-// carries libarchive's reason, or the system's.
+// extractor, with its stored name; an encrypted one is settled unwritten. A member
+// whose stored Unix mode marks a FIFO, folder, link, socket or device is passed over
+// even where libarchive presents it as a regular file. A failure carries libarchive's
+// reason, or the system's.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_LIBARCHIVE_READER_H_
 
 #include <span>
 #include <vector>
 
+#include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
@@ -25,7 +28,8 @@ class LibarchiveReader : public MemberExtractor {
 
  private:
   Format format_;
-  std::vector<char> buffer_;  // one block of decoded data, kept between archives
+  std::vector<char> buffer_;   // one block of decoded data, kept between archives
+  ZipDirectory zipDirectory_;  // read when a wanted member needs it; kept likewise
 };
 
 }  // namespace korvane

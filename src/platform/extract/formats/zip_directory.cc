@@ -54,6 +54,11 @@ unsigned ZipEntry::unixFileType() const {
   return madeBy == kMadeOnUnix ? (externalAttributes >> 16) & S_IFMT : 0;
 }
 
+bool ZipEntry::regular() const {
+  unsigned type = unixFileType();
+  return !name.ends_with('/') && (type == 0 || type == S_IFREG);
+}
+
 Status ZipDirectory::read(const ArchiveFile& archive) {
   bytes_.clear();
   entries_.clear();
@@ -110,6 +115,17 @@ const ZipEntry* ZipDirectory::find(std::string_view name) const {
   auto entry = std::find_if(entries_.begin(), entries_.end(),
                             [&](const ZipEntry& e) { return e.name == name; });
   return entry == entries_.end() ? nullptr : &*entry;
+}
+
+Status listZipMembers(const ArchiveFile& archive, std::vector<ListedMember>* members) {
+  ZipDirectory directory;
+  Status s = directory.read(archive);
+  if (!s.ok()) return s;
+  for (const ZipEntry& entry : directory.entries()) {
+    members->push_back(
+        {std::string(entry.name), members->size(), entry.regular(), entry.encrypted()});
+  }
+  return Status::Ok();
 }
 
 Status zipDataOffset(const ArchiveFile& archive, const ZipEntry& entry, off_t* offset) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/extract/members/listed_member.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
@@ -31,6 +32,9 @@ struct ZipEntry {
   // The file type of the Unix mode in the external attributes (S_IFREG, S_IFIFO, ...),
   // or 0 when the entry was not made on Unix or carries no type.
   unsigned unixFileType() const;
+  // False for a folder ("NAME/"), and for a Unix mode that marks a FIFO, folder, link,
+  // socket or device.
+  bool regular() const;
 };
 
 class ZipDirectory {
@@ -39,11 +43,16 @@ class ZipDirectory {
   Status read(const ArchiveFile& archive);
   // The first entry stored under exactly `name`, or null.
   const ZipEntry* find(std::string_view name) const;
+  const std::vector<ZipEntry>& entries() const { return entries_; }
 
  private:
   std::vector<unsigned char> bytes_;
   std::vector<ZipEntry> entries_;
 };
+
+// Lists the members of `archive` in the order of its central directory, numbered from
+// 0, each regular, encrypted or not as its entry says. On failure `members` is empty.
+Status listZipMembers(const ArchiveFile& archive, std::vector<ListedMember>* members);
 
 // Where the data of `entry` starts: after its local header, whose name and extra
 // field lengths may differ from the central ones. The data must lie inside the file.

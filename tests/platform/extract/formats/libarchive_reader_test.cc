@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/extract/extractor_chain.h"
 #include "platform/extract/members/member_writer.h"
 #include "support/archive_test_support.h"
+#include "support/lzh_writer.h"
+#include "support/zip_writer.h"
 
 namespace korvane {
 namespace {
@@ -53,6 +57,16 @@ class LibarchiveTest : public ::testing::Test {
   ExtractionRecord extract(const std::string& command, const std::string& archive) {
     return extractor_.extractRecorded(command, archive, {"FILE_ID.DIZ", "DESC.SDI"},
                                       target_);
+  }
+  // Extracts from an archive written as `bytes` into an empty target; what was written.
+  std::string written(const std::string& command, const std::string& bytes,
+                      ExtractionRecord* record) {
+    std::filesystem::remove_all(target_);
+    std::filesystem::create_directories(target_);
+    std::string archive = work_.file("MADE");
+    writeFile(archive, bytes);
+    *record = extract(command, archive);
+    return contentsOf(target_);
   }
 
   TempDirectory work_;
@@ -119,6 +133,106 @@ TEST_F(LibarchiveTest, ALinkMemberIsNeitherFollowedNorMade) {
   ExtractionRecord record = extract("PKUNZIP -O", zip({"-q", "-y"}, {"FILE_ID.DIZ"}));
   EXPECT_EQ(RequestState::kSettled, record.requests[0].state);
   EXPECT_EQ("", contentsOf(target_));
+}
+
+// The types a stored Unix mode may give a member.
+constexpr std::uint16_t kRegularMode = 0100644;
+constexpr std::uint16_t kFifoMode = 0010644;
+constexpr std::uint16_t kFolderMode = 0040755;
+constexpr std::uint16_t kLinkMode = 0120777;
+constexpr std::uint16_t kCharacterDeviceMode = 0020644;
+constexpr std::uint16_t kBlockDeviceMode = 0060644;
+constexpr std::uint16_t kSocketMode = 0140644;
+constexpr std::uint16_t kAllModes[] = {
+    kRegularMode,         kFifoMode,        kFolderMode, kLinkMode,
+    kCharacterDeviceMode, kBlockDeviceMode, kSocketMode};
+
+// libarchive takes a FIFO's mode in a ZIP for a regular file's; whatever it makes of a
+// stored mode, only a regular member is a description, and the DESC.SDI beside it is
+// still found. The same bits are no Unix mode in a member made elsewhere.
+TEST_F(LibarchiveTest, OnlyZipMembersStoredAsRegularFilesAreDescriptions) {
+  for (unsigned madeBy : {kZipMadeOnUnix, kZipMadeOnDos}) {
+    for (std::uint16_t mode : kAllModes) {
+      bool regular = mode == kRegularMode || madeBy != kZipMadeOnUnix;
+      std::string bytes =
+          zipArchive({{"FILE_ID.DIZ", "stored text", madeBy, zipUnixAttributes(mode)},
+                      {"DESC.SDI", "the real DESC.SDI"}});
+      ExtractionRecord record;
+      EXPECT_EQ(regular ? "DESC.SDI FILE_ID.DIZ" : "DESC.SDI",
+                written("PKUNZIP -O", bytes, &record))
+          << std::oct << mode << " made by " << madeBy;
+      EXPECT_EQ(regular ? RequestState::kWritten : RequestState::kSettled,
+                record.requests[0].state)
+          << std::oct << mode << " made by " << madeBy;
+      EXPECT_EQ("the real DESC.SDI", readFile(target_ + "/DESC.SDI"));
+    }
+  }
+}
+
+// libarchive keeps only the permission bits of the mode an LZH header stores. A link
+// is stored as LHa for UNIX stores it, with its target after '|'; a member without a
+// mode is regular.
+TEST_F(LibarchiveTest, OnlyLzhMembersStoredAsRegularFilesAreDescriptions) {
+  std::vector<std::optional<std::uint16_t>> modes(std::begin(kAllModes),
+                                                  std::end(kAllModes));
+  modes.push_back(std::nullopt);
+  for (int level : {0, 1, 2}) {
+    for (std::optional<std::uint16_t> mode : modes) {
+      bool regular = !mode || *mode == kRegularMode;
+      std::string name = mode == kLinkMode ? "FILE_ID.DIZ|DESC.SDI" : "FILE_ID.DIZ";
+      std::string bytes = lzhArchive(
+          {{level, name, "stored text", mode}, {level, "DESC.SDI", "the real DESC.SDI"}});
+      ExtractionRecord record;
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "level %d mode %o", level, mode.value_or(0));
+      EXPECT_EQ(regular ? "DESC.SDI FILE_ID.DIZ" : "DESC.SDI",
+                written("LHA E", bytes, &record))
+          << shown;
+      EXPECT_EQ(regular ? RequestState::kWritten : RequestState::kSettled,
+                record.requests[0].state)
+          << shown;
+      EXPECT_EQ("the real DESC.SDI", readFile(target_ + "/DESC.SDI")) << shown;
+    }
+  }
+}
+
+// A member passed over is not offered to the choice: a regular one in a folder is
+// taken instead of one at the top stored as a FIFO, wherever it stands.
+TEST_F(LibarchiveTest, ARegularMemberInAFolderServesBeforeAFifoAtTheTop) {
+  const struct {
+    const char* command;
+    std::string bytes;
+  } cases[] = {
+      {"PKUNZIP -O",
+       zipArchive({{"FILE_ID.DIZ", "fifo", kZipMadeOnUnix, zipUnixAttributes(kFifoMode)},
+                   {"DOCS/FILE_ID.DIZ", "in a folder"}})},
+      {"PKUNZIP -O", zipArchive({{"DOCS/FILE_ID.DIZ", "in a folder"},
+                                 {"FILE_ID.DIZ", "fifo", kZipMadeOnUnix,
+                                  zipUnixAttributes(kFifoMode)}})},
+      {"LHA E", lzhArchive({{2, "FILE_ID.DIZ", "fifo", kFifoMode},
+                            {1, "DOCS/FILE_ID.DIZ", "in a folder", kRegularMode}})},
+      {"LHA E", lzhArchive({{0, "DOCS/FILE_ID.DIZ", "in a folder", kRegularMode},
+                            {0, "FILE_ID.DIZ", "fifo", kFifoMode}})},
+  };
+  for (const auto& c : cases) {
+    ExtractionRecord record;
+    EXPECT_EQ("FILE_ID.DIZ", written(c.command, c.bytes, &record)) << c.command;
+    EXPECT_EQ("in a folder", readFile(target_ + "/FILE_ID.DIZ")) << c.command;
+  }
+}
+
+// A ZIP that stores one name twice, once as a FIFO, gives nothing under that name:
+// libarchive presents the members in another order than the directory's.
+TEST_F(LibarchiveTest, ANameAZipAlsoStoresAsAFifoIsPassedOver) {
+  for (bool fifoFirst : {true, false}) {
+    ZipTestEntry fifo{"FILE_ID.DIZ", "fifo", kZipMadeOnUnix,
+                      zipUnixAttributes(kFifoMode)};
+    ZipTestEntry plain{"FILE_ID.DIZ", "plain"};
+    std::string bytes = fifoFirst ? zipArchive({fifo, plain, {"DESC.SDI", "desc"}})
+                                  : zipArchive({plain, fifo, {"DESC.SDI", "desc"}});
+    ExtractionRecord record;
+    EXPECT_EQ("DESC.SDI", written("PKUNZIP -O", bytes, &record)) << fifoFirst;
+  }
 }
 
 TEST_F(LibarchiveTest, AClimbingPathWritesOnlyUnderTheWantedName) {
