@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/base/unique_fd.h"
+#include "platform/extract/formats/lzh_header_reader.h"
+#include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
 #include "platform/extract/tools/tool_forms.h"
 
@@ -29,8 +31,11 @@ constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
 // decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
 constexpr ChainDefinition kChainDefinitions[] = {
     {"PKUNZIP -O",
-     {kZipReader, kReduceReader, tool(kUnzipForm), tool(kSevenZipForm), tool(kUnarForm)}},
-    {"LHA E", {kLhaReader, tool(kLhasaForm), tool(kSevenZipForm), tool(kUnarForm)}},
+     {kZipReader, kReduceReader, tool(kUnzipForm), tool(kSevenZipForm), tool(kUnarForm)},
+     listZipMembers},
+    {"LHA E",
+     {kLhaReader, tool(kLhasaForm), tool(kSevenZipForm), tool(kUnarForm)},
+     listLzhMembers},
     {"ARJ E", {tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
     {"PKUNPAK -R", {tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
     {"PAK E", {tool(kUnarForm), tool(kNomarchForm)}},
@@ -129,14 +134,15 @@ ExtractionRecord ExtractorChain::extractRecorded(
   ToolBudget budget(toolTimeLimit_);
   for (const ExtractorStep& step : chain->steps) {
     if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
-    s = runStep(step, archive, record.requests, target, budget);
+    s = runStep(*chain, step, archive, record.requests, target, budget);
     if (!s.ok()) record.failures.push_back(s.message());
   }
   record.targetFailure = target.failure();
   return record;
 }
 
-Status ExtractorChain::runStep(const ExtractorStep& step, const ArchiveFile& archive,
+Status ExtractorChain::runStep(const ChainDefinition& chain, const ExtractorStep& step,
+                               const ArchiveFile& archive,
                                std::span<MemberRequest> requests, TargetDirectory& target,
                                ToolBudget& budget) {
   switch (step.kind) {
@@ -149,7 +155,7 @@ Status ExtractorChain::runStep(const ExtractorStep& step, const ArchiveFile& arc
     case ExtractorKind::kHypReader:
       return hypReader_.extract(archive, requests, target);
     case ExtractorKind::kTool:
-      return ToolExtractor(*step.tool, locateOnce_, budget)
+      return ToolExtractor(*step.tool, locateOnce_, budget, chain.storedMembers)
           .extract(archive, requests, target);
     case ExtractorKind::kNone:
       break;

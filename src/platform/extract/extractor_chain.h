@@ -45,6 +45,9 @@ inline constexpr std::size_t kMaxChainLength = 5;
 struct ChainDefinition {
   std::string_view archiverCommand;                  // "PKUNZIP -O"
   std::array<ExtractorStep, kMaxChainLength> steps;  // in order; kNone ends it
+  // Lists the members as the archive's own headers store them, for the tools to pass
+  // over what the archive stores as FIFOs, links or devices; null where none is known.
+  MemberLister storedMembers = nullptr;
 };
 
 // The chain of an archiver command as written, or null.
@@ -79,9 +82,9 @@ class ExtractorChain : public ArchiveExtractor {
                                    const std::string& targetHostDir);
 
  private:
-  Status runStep(const ExtractorStep& step, const ArchiveFile& archive,
-                 std::span<MemberRequest> requests, TargetDirectory& target,
-                 ToolBudget& budget);
+  Status runStep(const ChainDefinition& chain, const ExtractorStep& step,
+                 const ArchiveFile& archive, std::span<MemberRequest> requests,
+                 TargetDirectory& target, ToolBudget& budget);
 
   ToolLocator locateOnce_;                   // the injected lookup behind a cache
   std::chrono::milliseconds toolTimeLimit_;  // for all the tools of one archive

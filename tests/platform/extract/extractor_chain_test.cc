@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/extract/formats/lzh_header_reader.h"
+#include "platform/extract/formats/zip_directory.h"
 #include "support/archive_test_support.h"
+#include "support/lzh_writer.h"
 
 namespace korvane {
 namespace {
@@ -454,6 +457,58 @@ TEST_F(ArchiveExtractionTest, WantedNamesThatCouldLeaveTheTargetAreDropped) {
   ASSERT_EQ(1u, record.requests.size());
   EXPECT_EQ("FILE_ID.DIZ", record.requests[0].wantedName);
   EXPECT_EQ("FILE_ID.DIZ", contentsOf(target_));
+}
+
+// The tools of the ZIP and LZH chains are told what the archive's own headers store,
+// so that they pass over the members stored as FIFOs, links or devices too.
+TEST_F(ArchiveExtractionTest, TheZipAndLzhChainsTellTheToolsOfTheStoredTypes) {
+  EXPECT_EQ(listZipMembers, chainDefinitionFor("PKUNZIP -O")->storedMembers);
+  EXPECT_EQ(listLzhMembers, chainDefinitionFor("LHA E")->storedMembers);
+  for (const char* command : {"ARJ E", "PKUNPAK -R", "PAK E", "ZOO E", "HYPER -X"}) {
+    EXPECT_EQ(nullptr, chainDefinitionFor(command)->storedMembers) << command;
+  }
+}
+
+// A member stored as no regular file does not come through the chain, neither where
+// the reader inside the process passes it over (an Imploded FIFO, which libarchive
+// leaves to the tools) nor where libarchive gives up on the archive (a link without
+// its target) and the tools read it.
+TEST_F(ArchiveExtractionTest, AMemberStoredAsNoRegularFileComesThroughNoExtractor) {
+  std::string imploded = readFile(fixture("IMPLODE.ZIP"));
+  std::size_t central = imploded.find(std::string("PK\x01\x02", 4));
+  while (central != std::string::npos &&
+         imploded.substr(central + 46, 11) != "FILE_ID.DIZ")
+    central = imploded.find(std::string("PK\x01\x02", 4), central + 4);
+  ASSERT_NE(std::string::npos, central);
+  imploded[central + 5] = 3;                                          // made on Unix
+  imploded.replace(central + 38, 4, std::string("\0\0\xa4\x11", 4));  // 010644
+  const struct {
+    const char* command;
+    const char* archive;
+    std::string bytes;
+    const char* written;
+  } cases[] = {
+      {"PKUNZIP -O", "FIFO.ZIP", imploded, ""},
+      {"LHA E", "LINK.LZH",
+       lzhArchive(
+           {{2, "FILE_ID.DIZ", "link", 0120777}, {2, "DESC.SDI", "the real DESC.SDI"}}),
+       "DESC.SDI"},
+      {"LHA E", "LINK0.LZH",
+       lzhArchive({{0, "DESC.SDI", "the real DESC.SDI"},
+                   {0, "DOCS/FILE_ID.DIZ", "link", 0120777},
+                   {0, "FILE_ID.DIZ", "fifo", 0010644}}),
+       "DESC.SDI"},
+  };
+  ExtractorChain extractor;
+  for (const auto& c : cases) {
+    clearTarget();
+    std::string archive = work_.file(c.archive);
+    writeFile(archive, c.bytes);
+    ExtractionRecord record = extractor.extractRecorded(
+        c.command, archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+    EXPECT_EQ(c.written, contentsOf(target_)) << c.archive;
+    EXPECT_EQ(RequestState::kSettled, record.requests[0].state) << c.archive;
+  }
 }
 
 }  // namespace

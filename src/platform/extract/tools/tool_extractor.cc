@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/absolute_path.h"
+#include "platform/base/dos_case.h"
 #include "platform/base/tool_directories.h"
 #include "platform/base/unique_fd.h"
 #include "platform/extract/members/member_writer.h"
@@ -109,8 +110,12 @@ struct Pick {
 class ToolSession {
  public:
   ToolSession(const ToolForm& form, const ToolLocator& locate, ToolBudget& budget,
-              const ArchiveFile& archive)
-      : form_(form), locate_(locate), budget_(budget), archive_(archive) {}
+              MemberLister storedMembers, const ArchiveFile& archive)
+      : form_(form),
+        locate_(locate),
+        budget_(budget),
+        storedMembers_(storedMembers),
+        archive_(archive) {}
 
   Status prepare();
   Status choose(std::span<MemberRequest*> open, std::vector<Pick>* picks);
@@ -127,6 +132,8 @@ class ToolSession {
              const std::vector<Pick>& picks, int standardOutput);
   Status list(std::vector<ListedMember>* members);
   bool addressFor(const ListedMember& member, std::string* argument) const;
+  void readStoredTypes();
+  bool storedNonRegular(std::string_view name) const;
   bool hasWildcard(std::string_view name) const {
     return name.find_first_of("*?") != std::string_view::npos;
   }
@@ -134,7 +141,9 @@ class ToolSession {
   const ToolForm& form_;
   const ToolLocator& locate_;
   ToolBudget& budget_;
+  MemberLister storedMembers_;
   const ArchiveFile& archive_;
+  std::vector<std::string> nonRegularNames_;  // as the archive's headers store them
   PrivateDirectory scratch_;
   UniqueFd out_;
   std::string link_;
@@ -234,6 +243,29 @@ bool ToolSession::addressFor(const ListedMember& member, std::string* argument) 
   return false;
 }
 
+void ToolSession::readStoredTypes() {
+  if (storedMembers_ == nullptr) return;
+  std::vector<ListedMember> stored;
+  storedMembers_(archive_, &stored);
+  for (ListedMember& member : stored) {
+    if (!member.regular) nonRegularNames_.push_back(std::move(member.name));
+  }
+}
+
+// A tool that is asked for a name takes every member of that name, and its list may
+// show a FIFO or device as a plain file: a name the archive stores as anything but a
+// regular file anywhere is never handed over. Tools may change the case of names and
+// write '\' as '/'.
+bool ToolSession::storedNonRegular(std::string_view name) const {
+  auto same = [](char a, char b) {
+    return dosUpper(a == '\\' ? '/' : a) == dosUpper(b == '\\' ? '/' : b);
+  };
+  return std::any_of(
+      nonRegularNames_.begin(), nonRegularNames_.end(), [&](const std::string& stored) {
+        return std::equal(stored.begin(), stored.end(), name.begin(), name.end(), same);
+      });
+}
+
 Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* picks) {
   if (form_.address == MemberAddress::kLowerCaseWantedName) {
     for (MemberRequest* request : open) {
@@ -246,10 +278,12 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
   bool named = std::all_of(open.begin(), open.end(), [](const MemberRequest* r) {
     return !r->storedName.empty() && printableAscii(r->storedName);
   });
+  readStoredTypes();
   if (form_.takesStoredName && named) {
     for (MemberRequest* request : open) {
       std::string argument;
-      if (addressFor({request->storedName}, &argument))
+      if (!storedNonRegular(request->storedName) &&
+          addressFor({request->storedName}, &argument))
         picks->push_back({request, argument});
     }
     return Status::Ok();
@@ -257,6 +291,9 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
   std::vector<ListedMember> members;
   Status s = list(&members);
   if (!s.ok()) return s;
+  for (ListedMember& member : members) {
+    if (storedNonRegular(member.name)) member.regular = false;
+  }
   for (MemberRequest* request : open) {
     MemberChoice choice;
     const ListedMember* chosen = nullptr;
@@ -339,8 +376,8 @@ void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
 }  // namespace
 
 ToolExtractor::ToolExtractor(const ToolForm& form, const ToolLocator& locate,
-                             ToolBudget& budget)
-    : form_(form), locate_(locate), budget_(budget) {}
+                             ToolBudget& budget, MemberLister storedMembers)
+    : form_(form), locate_(locate), budget_(budget), storedMembers_(storedMembers) {}
 
 Status ToolExtractor::extract(const ArchiveFile& archive,
                               std::span<MemberRequest> requests,
@@ -354,7 +391,7 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
     return Status::Failure(std::string(form_.program) + " is not installed");
   }
   if (budget_.spent()) return notStarted(form_.program);
-  ToolSession session(form_, locate_, budget_, archive);
+  ToolSession session(form_, locate_, budget_, storedMembers_, archive);
   Status s = session.prepare();
   std::vector<Pick> picks;
   if (s.ok()) s = session.choose(open, &picks);

@@ -12,8 +12,12 @@
 
 #include "platform/base/unique_fd.h"
 #include "platform/extract/extractor_chain.h"
+#include "platform/extract/formats/lzh_header_reader.h"
+#include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
 #include "support/archive_test_support.h"
+#include "support/lzh_writer.h"
+#include "support/zip_writer.h"
 
 namespace korvane {
 namespace {
@@ -29,7 +33,8 @@ class ExternalToolTest : public ::testing::Test {
   std::vector<MemberRequest> extract(std::string_view program,
                                      const std::string& archivePath,
                                      std::vector<MemberRequest> requests,
-                                     ToolLocator locate = environmentToolLocator()) {
+                                     ToolLocator locate = environmentToolLocator(),
+                                     MemberLister storedMembers = nullptr) {
     const ToolForm* form = toolFormFor(program);
     EXPECT_NE(nullptr, form) << program;
     UniqueFd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -37,7 +42,7 @@ class ExternalToolTest : public ::testing::Test {
     ::fstat(fd.get(), &status);
     ArchiveFile archive{fd.get(), archivePath, status.st_size};
     ToolBudget budget(std::chrono::seconds(20));
-    ToolExtractor backend(*form, locate, budget);
+    ToolExtractor backend(*form, locate, budget, storedMembers);
     backend.extract(archive, requests, target_);
     return requests;
   }
@@ -58,6 +63,11 @@ class ExternalToolTest : public ::testing::Test {
     return work_.file("TEST.ZIP");
   }
   std::string written() { return contentsOf(target_.path()); }
+  void clearTarget() {
+    std::filesystem::remove_all(target_.path());
+    std::filesystem::create_directories(target_.path());
+    ASSERT_TRUE(target_.open(work_.file("target")).ok());
+  }
 
   TempDirectory work_;
   std::string source_;
@@ -174,6 +184,88 @@ TEST_F(ExternalToolTest, LhasaArjAndArcFindNamesInAnyCase) {
     } else {
       EXPECT_EQ(RequestState::kSettled, r[0].state) << c.program;  // the archive lacks it
     }
+  }
+}
+
+// Every tool writes a member stored as a FIFO or device as a plain file, and their
+// lists show it as one (7zz's ZIP list aside): told of the archive's own headers, the
+// extractor hands no tool such a member, and the DESC.SDI beside it still comes.
+TEST_F(ExternalToolTest, AMemberStoredAsNoRegularFileIsNotHandedToATool) {
+  const struct {
+    const char* program;
+    const char* archive;
+    std::string bytes;
+    MemberLister storedMembers;
+  } cases[] = {
+      {"unzip", "FIFO.ZIP",
+       zipArchive({{"FILE_ID.DIZ", "fifo", kZipMadeOnUnix, zipUnixAttributes(0010644)},
+                   {"DESC.SDI", "the real DESC.SDI"}}),
+       listZipMembers},
+      {"unar", "CHAR.ZIP",
+       zipArchive({{"FILE_ID.DIZ", "device", kZipMadeOnUnix, zipUnixAttributes(0020644)},
+                   {"DESC.SDI", "the real DESC.SDI"}}),
+       listZipMembers},
+      {"7zz", "SOCKET.ZIP",
+       zipArchive({{"FILE_ID.DIZ", "socket", kZipMadeOnUnix, zipUnixAttributes(0140644)},
+                   {"DESC.SDI", "the real DESC.SDI"}}),
+       listZipMembers},
+      {"lhasa", "FIFO0.LZH",
+       lzhArchive(
+           {{0, "FILE_ID.DIZ", "fifo", 0010644}, {0, "DESC.SDI", "the real DESC.SDI"}}),
+       listLzhMembers},
+      {"lhasa", "FOLDER1.LZH",
+       lzhArchive(
+           {{1, "FILE_ID.DIZ", "folder", 0040755}, {1, "DESC.SDI", "the real DESC.SDI"}}),
+       listLzhMembers},
+      {"7zz", "BLOCK2.LZH",
+       lzhArchive(
+           {{2, "FILE_ID.DIZ", "device", 0060644}, {2, "DESC.SDI", "the real DESC.SDI"}}),
+       listLzhMembers},
+      // libarchive gives up on a link without a target; lhasa writes it as a file.
+      {"lhasa", "LINK2.LZH",
+       lzhArchive(
+           {{2, "FILE_ID.DIZ", "link", 0120777}, {2, "DESC.SDI", "the real DESC.SDI"}}),
+       listLzhMembers},
+      {"unar", "FIFO1.LZH",
+       lzhArchive(
+           {{1, "FILE_ID.DIZ", "fifo", 0010644}, {1, "DESC.SDI", "the real DESC.SDI"}}),
+       listLzhMembers},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(installed(c.program)) << c.program;
+    std::string archive = work_.file(c.archive);
+    writeFile(archive, c.bytes);
+    // Without the headers, the tool's own list decides.
+    clearTarget();
+    extract(c.program, archive, wanted({"FILE_ID.DIZ", "DESC.SDI"}));
+    bool toolTakesIt = std::string(c.archive) != "SOCKET.ZIP";
+    EXPECT_EQ(toolTakesIt ? "DESC.SDI FILE_ID.DIZ" : "DESC.SDI", written())
+        << c.program << " " << c.archive;
+    clearTarget();
+    std::vector<MemberRequest> r =
+        extract(c.program, archive, wanted({"FILE_ID.DIZ", "DESC.SDI"}),
+                environmentToolLocator(), c.storedMembers);
+    EXPECT_EQ("DESC.SDI", written()) << c.program << " " << c.archive;
+    EXPECT_EQ("the real DESC.SDI", readFile(target_.path() + "/DESC.SDI")) << c.program;
+    EXPECT_EQ(RequestState::kSettled, r[0].state) << c.program << " " << c.archive;
+  }
+}
+
+// A stored name an earlier extractor read spares the list, but is not handed over
+// when the archive also stores that name as something else than a regular file.
+TEST_F(ExternalToolTest, AStoredNameTheArchiveAlsoHoldsAsAFifoIsNotHandedOver) {
+  std::string archive = work_.file("TWICE.ZIP");
+  writeFile(
+      archive,
+      zipArchive({{"FILE_ID.DIZ", "plain"},
+                  {"FILE_ID.DIZ", "fifo", kZipMadeOnUnix, zipUnixAttributes(0010644)}}));
+  for (const char* program : {"unzip", "7zz"}) {
+    clearTarget();
+    MemberRequest hinted;
+    hinted.wantedName = "FILE_ID.DIZ";
+    hinted.storedName = "FILE_ID.DIZ";
+    extract(program, archive, {hinted}, environmentToolLocator(), listZipMembers);
+    EXPECT_EQ("", written()) << program;
   }
 }
 
