@@ -1,7 +1,7 @@
 // Archives as a caller might upload them to do harm or by accident: odd member names,
-// links, climbing paths, encryption, damage, a description without end, an archiver
-// that never ends. Each run must end with a correct listing and nothing outside the
-// current directory touched.
+// links, FIFOs, climbing paths, encryption, damage, a description without end, an
+// archiver that never ends. Each run must end with a correct listing and nothing outside
+// the current directory touched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "support/lzh_writer.h"
 
 namespace korvane::e2e {
 namespace {
@@ -104,6 +105,37 @@ TEST_F(HostileArchiveTest, LinksAndClimbingPathsWriteNothingOutside) {
   EXPECT_EQ(listing().find("root:"), std::string::npos);
   EXPECT_NE(listing().find("CLIMB.ZIP"), std::string::npos) << listing();
   EXPECT_TRUE(leftOver().empty()) << leftOver().front();
+}
+
+// A member stored as a FIFO named FILE_ID.DIZ is no description, nor is an LZH's link
+// without a target, which only the tools read: the DESC.SDI beside each is.
+TEST_F(HostileArchiveTest, AFifoNamedFileIdDizLeavesTheRealDescSdi) {
+  std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "for name, mode, text in (('FILE_ID.DIZ', 0o010644, 'fifo text'),\n"
+      "                         ('DESC.SDI', 0o100644, 'ZIP DESC.SDI')):\n"
+      "    info = zipfile.ZipInfo(name)\n"
+      "    info.create_system = 3\n"
+      "    info.external_attr = mode << 16\n"
+      "    z.writestr(info, text + '\\r\\n')\n"
+      "z.close()\n";
+  runTool({"python3", "-c", script, dir_.path() + "/top/Files/FIFO.ZIP"}, dir_.path());
+  dir_.write("top/Files/FIFO.LZH",
+             lzhArchive({{1, "FILE_ID.DIZ", "fifo text\r\n", 0010644},
+                         {1, "DESC.SDI", "LZH DESC.SDI\r\n"}}));
+  dir_.write("top/Files/LINK.LZH",
+             lzhArchive({{2, "FILE_ID.DIZ", "link text\r\n", 0120777},
+                         {2, "DESC.SDI", "LINK DESC.SDI\r\n"}}));
+  Result result = run();
+  const std::string text = listing();
+  for (const char* expected : {"FIFO.LZH", "LZH DESC.SDI", "FIFO.ZIP", "ZIP DESC.SDI",
+                               "LINK.LZH", "LINK DESC.SDI"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  EXPECT_EQ(text.find("fifo text"), std::string::npos) << text;
+  EXPECT_EQ(text.find("link text"), std::string::npos) << text;
+  EXPECT_TRUE(leftOver().empty());
 }
 
 TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
