@@ -48,7 +48,7 @@ constexpr unsigned kFileNameHeader = 0x01;
 constexpr unsigned kFolderNameHeader = 0x02;
 constexpr unsigned kUnixModeHeader = 0x50;
 
-constexpr std::size_t kWindowSize = 16 * 1024;
+constexpr std::size_t kWindowSize = 4 * 1024;
 
 std::string storedName(const unsigned char* bytes, std::size_t length) {
   std::string name(reinterpret_cast<const char*>(bytes), length);

@@ -17,6 +17,7 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEndDirectorySizeAt = 12;
 constexpr std::size_t kEndDirectoryOffsetAt = 16;
 constexpr std::size_t kMaxCommentSize = 65535;
+constexpr std::size_t kFirstTail = 4096;
 
 // A central directory header; the name, extra field and comment follow it.
 constexpr std::uint32_t kCentralSignature = 0x02014b50;  // "PK\1\2"
@@ -48,6 +49,23 @@ Status zipFailure(const ArchiveFile& archive, std::string_view what) {
   return Status::Failure("reading " + archive.path + ": " + std::string(what));
 }
 
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+// Reads the last `tailSize` bytes of `archive` into `tail` and looks for the end
+// record from the back, where it lies when no comment follows it; `*at` is where it
+// starts in `tail`, or kNotFound.
+Status readTail(const ArchiveFile& archive, std::size_t tailSize,
+                std::vector<unsigned char>* tail, std::size_t* at) {
+  tail->resize(tailSize);
+  Status s = readArchiveAt(archive, archive.size - static_cast<off_t>(tailSize),
+                           tail->data(), tailSize);
+  if (!s.ok()) return s;
+  *at = tailSize >= kEndRecordSize ? tailSize - kEndRecordSize + 1 : 0;
+  while ((*at)-- > 0 && little32(tail->data() + *at) != kEndRecordSignature) {
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 unsigned ZipEntry::unixFileType() const {
@@ -62,19 +80,22 @@ bool ZipEntry::regular() const {
 Status ZipDirectory::read(const ArchiveFile& archive) {
   bytes_.clear();
   entries_.clear();
-  std::size_t tail = static_cast<std::size_t>(
+  // Most archives carry no comment, so the last few KiB hold the end record, and a
+  // small archive's directory with it; only without it there is the whole span a
+  // comment may fill read.
+  std::size_t tail = static_cast<std::size_t>(std::min<off_t>(archive.size, kFirstTail));
+  std::size_t widest = static_cast<std::size_t>(
       std::min<off_t>(archive.size, kEndRecordSize + kMaxCommentSize));
-  std::vector<unsigned char> end(tail);
-  off_t tailStart = archive.size - static_cast<off_t>(tail);
-  Status s = readArchiveAt(archive, tailStart, end.data(), tail);
+  std::vector<unsigned char> end;
+  std::size_t at = kNotFound;
+  Status s = readTail(archive, tail, &end, &at);
+  if (s.ok() && at == kNotFound && tail < widest) {
+    tail = widest;
+    s = readTail(archive, tail, &end, &at);
+  }
   if (!s.ok()) return s;
-  // Searched from the back, where the record lies when no comment follows it.
-  std::size_t at = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0;
-  while (at-- > 0 && little32(end.data() + at) != kEndRecordSignature) {
-  }
-  if (at == static_cast<std::size_t>(-1)) {
-    return zipFailure(archive, "no end of central directory");
-  }
+  if (at == kNotFound) return zipFailure(archive, "no end of central directory");
+  off_t tailStart = archive.size - static_cast<off_t>(tail);
   std::uint32_t size = little32(end.data() + at + kEndDirectorySizeAt);
   off_t offset = little32(end.data() + at + kEndDirectoryOffsetAt);
   if (size > kMaxCentralDirectory)
