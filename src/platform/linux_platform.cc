@@ -45,10 +45,11 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
       }),
+      locks_(resolver_),
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
       extractor_(environmentToolLocator(), toolTimeLimit_),
       interpreter_(interpreterFor(resolver_, extractor_)),
-      platform_{console_, keys_, files_, *interpreter_, interrupts_, settings_} {
+      platform_{console_, keys_, files_, *interpreter_, interrupts_, locks_, settings_} {
   enterKeyMode(0);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
 #include "platform/files/host_file_system.h"
+#include "platform/files/host_run_lock.h"
 #include "platform/platform.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/stdin_key_source.h"
@@ -48,6 +49,7 @@ class LinuxPlatform {
   StdoutConsole console_;
   StdinKeySource keys_;
   SignalInterrupts interrupts_;
+  HostRunLock locks_;
   std::chrono::milliseconds toolTimeLimit_;
   Status settings_;
   ExtractorChain extractor_;

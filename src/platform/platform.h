@@ -15,6 +15,7 @@ class ConsoleOutput;
 class FileSystem;
 class Interrupts;
 class KeySource;
+class RunLock;
 
 struct Platform {
   ConsoleOutput& console;
@@ -22,6 +23,7 @@ struct Platform {
   FileSystem& files;
   CommandInterpreter& interpreter;
   Interrupts& interrupts;
+  RunLock& locks;
   // Ok, or why a setting in the environment could not be taken.
   Status settings;
 };

@@ -92,6 +92,25 @@ void reportScratchListing(RunContext& context) {
   console.printLine("");
 }
 
+void reportListingInUse(RunContext& context) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Another KORVANE run is using this listing...");
+  console.printLine("");
+  printPathLine(console, "Listing Specified: ", context.listingPath);
+  console.printLine("");
+}
+
+void reportDirectoryInUse(Console& console, std::string_view directory) {
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Another KORVANE run is using this directory...");
+  console.printLine("");
+  printPathLine(console, "Directory: ", directory);
+  console.printLine("");
+}
+
 void reportRefusedPath(Console& console, std::string_view typedPath) {
   console.beep();
   console.printLine("");

@@ -21,6 +21,9 @@ void reportMissingDiskDirectory(RunContext& context);
 void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);
+// Another run holds the listing, or works in the current directory.
+void reportListingInUse(RunContext& context);
+void reportDirectoryInUse(Console& console, std::string_view directory);
 // A path holds a character the command line cannot carry.
 void reportRefusedPath(Console& console, std::string_view typedPath);
 // Something failed outside every guard: what failed, on which path, and why.

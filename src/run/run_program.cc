@@ -8,6 +8,7 @@
 #include "listing/directory_scan.h"
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
+#include "platform/run_lock.h"
 #include "run/command_line.h"
 #include "run/reports.h"
 #include "run/run_context.h"
@@ -22,6 +23,7 @@ namespace {
 enum class Phase {
   kSettings,
   kCommandLine,
+  kLocks,
   kRecovery,
   kShellDialect,
   kNameIndex,
@@ -56,7 +58,9 @@ constexpr Transition kTransitions[] = {
     {Phase::kSettings, Outcome::kDone, Phase::kCommandLine},
     {Phase::kCommandLine, Outcome::kUsage, Phase::kFinalExit},
     {Phase::kCommandLine, Outcome::kRefused, Phase::kFinalExit},
-    {Phase::kCommandLine, Outcome::kDone, Phase::kRecovery},
+    {Phase::kCommandLine, Outcome::kDone, Phase::kLocks},
+    {Phase::kLocks, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kLocks, Outcome::kDone, Phase::kRecovery},
     {Phase::kRecovery, Outcome::kDone, Phase::kShellDialect},
     {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
     {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
@@ -115,6 +119,22 @@ Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
   return Outcome::kDone;
 }
 
+// Before anything is created: two runs on one listing, or in one current directory,
+// would write each other's scratch files.
+Outcome locksPhase(RunContext& context) {
+  switch (context.platform.locks.take(context.listingPath)) {
+    case RunLock::Outcome::kTaken:
+      return Outcome::kDone;
+    case RunLock::Outcome::kListingInUse:
+      reportListingInUse(context);
+      return Outcome::kFailed;
+    case RunLock::Outcome::kDirectoryInUse:
+      reportDirectoryInUse(context.console, context.platform.locks.currentDirectory());
+      return Outcome::kFailed;
+  }
+  return Outcome::kDone;
+}
+
 Status nameIndexPhase(RunContext& context, Outcome* outcome) {
   bool opened = false;
   Status s = buildNameIndex(context, &opened);
@@ -165,6 +185,9 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
       return context.platform.settings;
     case Phase::kCommandLine:
       *outcome = commandLinePhase(context, commandTail);
+      return Status::Ok();
+    case Phase::kLocks:
+      *outcome = locksPhase(context);
       return Status::Ok();
     case Phase::kRecovery:
       return recoverInterruptedMerge(context);

@@ -45,7 +45,8 @@ TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
   for (const auto& c : cases) {
     FakePlatform fake;
     ExhaustedFileSystem files(c.lengthError);
-    Platform platform{fake.console, fake.keys, files, fake.interpreter, fake.interrupts};
+    Platform platform{fake.console,     fake.keys,       files,
+                      fake.interpreter, fake.interrupts, fake.locks};
     EXPECT_EQ(runProgram(platform, "DIR20 DL20"), kExitFatalError) << c.reason;
     const std::string& text = fake.console.text();
     std::string report = std::string("<BEL>\r\nFATAL ERROR: ") + c.reason + "\r\n";

@@ -16,6 +16,7 @@
 #include "platform/interrupts.h"
 #include "platform/key_source.h"
 #include "platform/platform.h"
+#include "platform/run_lock.h"
 #include "support/memory_file_system.h"
 
 namespace korvane {
@@ -93,6 +94,23 @@ class RecordingInterpreter : public CommandInterpreter {
   bool builtIn_ = false;
 };
 
+// Grants the locks, or answers as a test tells it.
+class ScriptedLock : public RunLock {
+ public:
+  Outcome take(const std::string& listingDosPath) override {
+    taken_.push_back(listingDosPath);
+    return outcome_;
+  }
+  std::string currentDirectory() override { return "/srv/bbs/work"; }
+
+  void setOutcome(Outcome outcome) { outcome_ = outcome; }
+  const std::vector<std::string>& taken() const { return taken_; }
+
+ private:
+  Outcome outcome_ = Outcome::kTaken;
+  std::vector<std::string> taken_;
+};
+
 // The doubles above, put together as one platform.
 struct FakePlatform {
   RecordingConsole console;
@@ -100,7 +118,8 @@ struct FakePlatform {
   MemoryFileSystem files;
   RecordingInterpreter interpreter;
   RecordingInterrupts interrupts;
-  Platform platform{console, keys, files, interpreter, interrupts};
+  ScriptedLock locks;
+  Platform platform{console, keys, files, interpreter, interrupts, locks};
 };
 
 }  // namespace korvane
