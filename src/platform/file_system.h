@@ -47,6 +47,10 @@ class FileSystem {
   virtual bool isDirectory(const std::string& dosPath) = 0;
   // Whether anything at all stands at the DOS path (a link counts, wherever it points).
   virtual bool exists(const std::string& dosPath) = 0;
+  // Whether the run may replace the listing: the file it names can be written, and
+  // files can be made in the directory the path names it in (for the backup and the
+  // scratch output). Nothing is created or changed to find out; the failure says why.
+  virtual Status checkListingWritable(const std::string& listingPath) = 0;
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.

@@ -64,6 +64,17 @@ void reportTempFailure(RunContext& context) {
                     "Please try to correct the problem and run again...");
 }
 
+void reportListingNotWritable(RunContext& context, const Status& why) {
+  Console& console = context.console;
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! The PCBoard File Listing can not be written...");
+  console.printLine("");
+  printPathLine(console, "Listing Specified: ", context.listingPath);
+  console.printLine(why.message());
+  console.printLine("");
+}
+
 void reportMissingDiskDirectory(RunContext& context) {
   Console& console = context.console;
   console.beep();

@@ -16,6 +16,8 @@ void printTitle(Console& console);
 void reportVersionFailure(Console& console);
 void reportListingFailure(RunContext& context);
 void reportTempFailure(RunContext& context);
+// The listing cannot be replaced, for the reason `why` gives.
+void reportListingNotWritable(RunContext& context, const Status& why);
 // The built-in command layer was given a disk directory that does not exist.
 void reportMissingDiskDirectory(RunContext& context);
 void reportEscAbort(Console& console);

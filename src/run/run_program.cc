@@ -27,6 +27,7 @@ enum class Phase {
   kRecovery,
   kShellDialect,
   kNameIndex,
+  kListingWritable,
   kDiskDirectory,
   kCommandLengths,
   kDirectoryCapture,
@@ -64,7 +65,9 @@ constexpr Transition kTransitions[] = {
     {Phase::kRecovery, Outcome::kDone, Phase::kShellDialect},
     {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
     {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
-    {Phase::kNameIndex, Outcome::kDone, Phase::kDiskDirectory},
+    {Phase::kNameIndex, Outcome::kDone, Phase::kListingWritable},
+    {Phase::kListingWritable, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kListingWritable, Outcome::kDone, Phase::kDiskDirectory},
     {Phase::kDiskDirectory, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kDiskDirectory, Outcome::kDone, Phase::kCommandLengths},
     {Phase::kCommandLengths, Outcome::kDone, Phase::kDirectoryCapture},
@@ -142,6 +145,15 @@ Status nameIndexPhase(RunContext& context, Outcome* outcome) {
   return s;
 }
 
+// A listing the run may not replace is reported before any work, rather than found out
+// in the merge after the whole area was read.
+Outcome listingWritablePhase(RunContext& context) {
+  Status s = context.platform.files.checkListingWritable(context.listingPath);
+  if (s.ok()) return Outcome::kDone;
+  reportListingNotWritable(context, s);
+  return Outcome::kFailed;
+}
+
 // The built-in command layer lists nothing for a directory that does not exist, which
 // would read as an area without new files; an outside interpreter is left to judge.
 Outcome diskDirectoryPhase(RunContext& context) {
@@ -195,6 +207,9 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
       return detectShellDialect(context);
     case Phase::kNameIndex:
       return nameIndexPhase(context, outcome);
+    case Phase::kListingWritable:
+      *outcome = listingWritablePhase(context);
+      return Status::Ok();
     case Phase::kDiskDirectory:
       *outcome = diskDirectoryPhase(context);
       return Status::Ok();

@@ -358,6 +358,54 @@ TEST_F(BuiltinRunTest, AListingLostToAnInterruptedRunIsPutBack) {
   EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20", "DIR20.BAK"}));
 }
 
+// A listing the run may not replace (here in a folder mounted read-only, which root
+// cannot write either) is reported before any work, and nothing is made.
+TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  dir_.write("Real/dir20", kOldListing);
+  dir_.write("readonly.sh",
+             "#!/bin/sh\nmount --bind \"$RO\" \"$RO\" && "
+             "mount -o remount,bind,ro \"$RO\" || exit 99\nexec \"$@\"\n");
+  std::filesystem::permissions(dir_.path() + "/readonly.sh",
+                               std::filesystem::perms::owner_all);
+  struct Case {
+    const char* what;
+    std::string listing;
+    std::string reason;
+  } cases[] = {
+      {"listing in a read-only folder", "../lists/dir20",
+       "writing ../LISTS/DIR20 (../Lists/Dir20): Read-only file system"},
+      {"link in a read-only folder to a listing that can be written", "../lists/link20",
+       "making files in the directory of ../LISTS/LINK20 (../Lists/LINK20): Read-only "
+       "file system"},
+  };
+  std::filesystem::create_symlink("../Real/dir20", dir_.path() + "/Lists/LINK20");
+  for (const Case& c : cases) {
+    Result result = runKorvane({.arguments = {c.listing, "../files"},
+                                .directory = dir_.path() + "/Work",
+                                .environment = {"RO=" + dir_.path() + "/Lists"},
+                                .wrapper = {"unshare", "-m", "--propagation", "private",
+                                            dir_.path() + "/readonly.sh"}});
+    // Without the right to make a mount namespace (a container), there is nothing
+    // to test with: root writes anything else.
+    if (result.exitStatus == 99 || result.console.find(kBell) == std::string::npos) {
+      GTEST_SKIP() << "no private read-only mount here: " << result.console;
+    }
+    std::string shown = c.listing;
+    std::transform(shown.begin(), shown.end(), shown.begin(), ::toupper);
+    EXPECT_NE(result.console.find(consoleLines(
+                  {"", "ERROR! The PCBoard File Listing can not be written...", "",
+                   "Listing Specified: " + shown, c.reason, ""})),
+              std::string::npos)
+        << c.what << "\n"
+        << result.console;
+    EXPECT_EQ(result.exitStatus, 1) << c.what;
+    EXPECT_EQ(dir_.list("Lists"), (Lines{"Dir20", "LINK20"})) << c.what;
+    EXPECT_TRUE(dir_.list("Work").empty()) << c.what;
+    EXPECT_EQ(dir_.read("Real/dir20"), kOldListing) << c.what;
+  }
+}
+
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");

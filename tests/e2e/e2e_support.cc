@@ -133,7 +133,8 @@ Result runKorvane(const Run& run) {
     posix_spawn_file_actions_addchdir_np(&actions, run.directory.c_str());
   }
 
-  std::vector<std::string> argv = {KORVANE_BINARY};
+  std::vector<std::string> argv = run.wrapper;
+  argv.push_back(KORVANE_BINARY);
   argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
   std::vector<std::string> env = cleanEnvironment(run.environment);
   std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
@@ -145,8 +146,8 @@ Result runKorvane(const Run& run) {
     struct rlimit limited = {static_cast<rlim_t>(run.fileSizeLimit), own.rlim_max};
     setrlimit(RLIMIT_FSIZE, &limited);
   }
-  int err = posix_spawn(&pid, KORVANE_BINARY, &actions, nullptr, argvPointers.data(),
-                        envPointers.data());
+  int err = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
+                         envPointers.data());
   if (run.fileSizeLimit > 0) setrlimit(RLIMIT_FSIZE, &own);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);

@@ -36,6 +36,9 @@ struct Run {
   // a file that exists (within twenty seconds; after that it is killed).
   int interruptSignal = 0;
   std::string interruptWhenExists;
+  // A program (found in PATH) and its arguments that start the program under test,
+  // which they are given as their last arguments.
+  std::vector<std::string> wrapper;
 };
 
 struct Result {

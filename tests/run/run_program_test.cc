@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/fake_platform.h"
 
@@ -54,6 +55,25 @@ TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
     EXPECT_EQ(text.substr(text.size() - report.size()), report) << text;
     EXPECT_EQ(fake.interrupts.events(), "") << c.reason;
   }
+}
+
+TEST(RunProgramTest, AListingThatCannotBeWrittenIsReportedAfterTheNameIndex) {
+  FakePlatform fake;
+  fake.files.files["DIR20"] = "FOO.ZIP  1  01-01-96  Foo\r\n";
+  fake.files.failOn(FileOperation::kCheckListingWritable, "DIR20",
+                    "writing DIR20: Read-only file system");
+  EXPECT_EQ(runProgram(fake.platform, "DIR20 DL20"), kExitFailureReport);
+  const std::string report =
+      "<BEL>\r\nERROR! The PCBoard File Listing can not be written...\r\n\r\n"
+      "Listing Specified: DIR20\r\nwriting DIR20: Read-only file system\r\n\r\n";
+  const std::string& text = fake.console.text();
+  ASSERT_GE(text.size(), report.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - report.size()), report) << text;
+  // Only the version of the interpreter was asked for; nothing of the area was done.
+  EXPECT_EQ(
+      fake.interpreter.lines(),
+      (std::vector<std::string>{"VER >VER.TMP", "IF EXIST VER.TMP DEL VER.TMP >NUL"}));
+  EXPECT_EQ(fake.files.files["DIR20"], "FOO.ZIP  1  01-01-96  Foo\r\n");
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ enum class FileOperation {
   kFileSize,
   kCopyFile,       // on either of its two paths
   kAppendEntries,  // on the listing's path
-  kRead,           // ByteSource::read
-  kWrite,          // ByteSink::write
-  kClose,          // ByteSink::close; the file stays as the open left it (empty)
+  kCheckListingWritable,
+  kRead,   // ByteSource::read
+  kWrite,  // ByteSink::write
+  kClose,  // ByteSink::close; the file stays as the open left it (empty)
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -82,6 +83,12 @@ class MemoryFileSystem : public FileSystem {
   }
   bool exists(const std::string& dosPath) override {
     return files.contains(dosPath) || directories.contains(dosPath);
+  }
+  Status checkListingWritable(const std::string& listingPath) override {
+    if (const Failure* f = failureOf(FileOperation::kCheckListingWritable, listingPath)) {
+      return Status::Failure(f->message);
+    }
+    return Status::Ok();
   }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {

@@ -13,6 +13,7 @@
 #include "platform/base/dos_case.h"
 #include "platform/base/open_for_writing.h"
 #include "platform/base/replacement_file.h"
+#include "platform/base/unique_fd.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 #include "platform/files/listing_rebuild.h"
@@ -285,6 +286,28 @@ bool HostFileSystem::exists(const std::string& dosPath) {
   std::string host;
   struct stat st;
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;
+}
+
+Status HostFileSystem::checkListingWritable(const std::string& listingPath) {
+  std::string host, name;
+  Status s = resolve("writing", listingPath, &host, &name);
+  if (!s.ok()) return s;
+  // Opening for writing without O_TRUNC changes nothing.
+  UniqueFd file(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return Status::FromErrno("writing", name, errno);
+  std::size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  // A file without a name shows whether one can be made there, and is gone on close.
+  UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (probe.valid()) return Status::Ok();
+  int err = errno;
+  bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+  if (noTemporaryFiles &&
+      faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return Status::Ok();
+  }
+  return Status::FromErrno("making files in the directory of", name,
+                           noTemporaryFiles ? errno : err);
 }
 
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {

@@ -29,6 +29,7 @@ class HostFileSystem : public FileSystem {
   Status fileSize(const std::string& dosPath, std::uint64_t* size) override;
   bool isDirectory(const std::string& dosPath) override;
   bool exists(const std::string& dosPath) override;
+  Status checkListingWritable(const std::string& listingPath) override;
   // Compares the files when both exist (a hard link is the same file); otherwise the
   // paths as the kernel would walk them, symbolic links resolved, the names that do
   // not exist yet compared as DOS compares them.
