@@ -406,6 +406,25 @@ TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {
   }
 }
 
+// The outside archivers work in a directory of their own under TMPDIR; when none can
+// be made there, no ARJ archive could ever be read, which is no missing description.
+TEST_F(BuiltinRunTest, ATemporaryDirectoryThatCannotBeUsedIsAFatalError) {
+  make("TOOLS.ARJ", kArj, {"README.TXT"}, "Tools\r\n");
+  dir_.write("not-a-directory", "");
+  for (const std::string& tmpdir :
+       {dir_.path() + "/nosuch", dir_.path() + "/not-a-directory"}) {
+    Result result = run({"../lists/dir20", "../files"}, {"TMPDIR=" + tmpdir});
+    EXPECT_EQ(result.exitStatus, 2) << tmpdir << "\n" << result.console;
+    EXPECT_NE(result.console.find("\r\nFATAL ERROR: creating " + tmpdir + "/korvane-"),
+              std::string::npos)
+        << result.console;
+    EXPECT_NE(result.console.find("under TMPDIR, or /tmp when it is not set)"),
+              std::string::npos)
+        << result.console;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << tmpdir;
+  }
+}
+
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Upper case\r\n");
   make("demo.zip", kZip, {"README.TXT"}, "Lower case\r\n");

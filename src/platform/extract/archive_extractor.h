@@ -16,8 +16,10 @@ namespace korvane {
 
 struct ExtractedMembers {
   std::vector<std::string> written;  // the wanted names written, in the order asked
-  // Why a member could not be written into the target directory (a full disk, the
-  // directory gone); ok otherwise. A damaged archive is no failure of the target.
+  // Why members could not be extracted for a reason that is not the archive's: the
+  // target directory refused them (a full disk, the directory gone), or the outside
+  // archivers had no directory to work in; ok otherwise. A damaged archive is no such
+  // failure.
   Status targetFailure;
 };
 

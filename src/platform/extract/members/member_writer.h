@@ -31,8 +31,9 @@ class TargetDirectory {
   int fd() const { return current_ ? AT_FDCWD : fd_.get(); }
   const std::string& path() const { return path_; }
 
-  // A member could not be written here (a full disk, the directory gone): the first
-  // such failure, kept for whoever asked for the members.
+  // A member could not be written here (a full disk, the directory gone), or an
+  // extractor had nowhere to work: the first such failure, kept for whoever asked for
+  // the members.
   void noteFailure(const Status& failure) {
     if (failure_.ok()) failure_ = failure;
   }

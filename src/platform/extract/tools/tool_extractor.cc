@@ -393,8 +393,17 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   if (budget_.spent()) return notStarted(form_.program);
   ToolSession session(form_, locate_, budget_, storedMembers_, archive);
   Status s = session.prepare();
+  if (!s.ok()) {
+    // Without a directory to work in no tool can read any archive: that is the
+    // machine's fault, not the archive's, and must not pass for a missing description.
+    target.noteFailure(
+        Status::Failure(s.message() +
+                        " (the outside archivers work in a directory of their own under "
+                        "TMPDIR, or /tmp when it is not set)"));
+    return s;
+  }
   std::vector<Pick> picks;
-  if (s.ok()) s = session.choose(open, &picks);
+  s = session.choose(open, &picks);
   if (!s.ok() || picks.empty()) return s;
   s = session.extractAndCollect(picks, target);
   if (!s.ok() && session.refused() && picks.size() > 1) {
