@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/copy_bytes.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/write_all.h"
@@ -19,7 +20,6 @@ namespace korvane {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::string_view kReadFault = "Read fault";
 
@@ -66,36 +66,21 @@ struct CopyFailure {
   int err = 0;
 };
 
-// Appends one source; a joined source ends at its first Ctrl-Z.
-bool appendSource(int from, int to, bool joined, CopyFailure* failure) {
-  std::vector<char> buffer(kChunk);
-  for (;;) {
-    ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *failure = {CopyFailure::Step::kReading, errno};
-      return false;
-    }
-    if (got == 0) return true;
-    auto size = static_cast<std::size_t>(got);
-    const void* ctrlZ = joined ? std::memchr(buffer.data(), kCtrlZ, size) : nullptr;
-    if (ctrlZ != nullptr) size = static_cast<const char*>(ctrlZ) - buffer.data();
-    int written = writeAll(to, buffer.data(), size);
-    if (written != 0) {
-      *failure = {CopyFailure::Step::kWriting, written};
-      return false;
-    }
-    if (ctrlZ != nullptr) return true;
-  }
-}
-
 bool isSpaceShortage(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
 // Fills the new file.
 bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined,
               CopyFailure* failure) {
+  std::vector<char> buffer(kChunk);
   for (UniqueFd& source : sources) {
-    if (!appendSource(source.get(), copy, joined, failure)) return false;
+    CopyOutcome copied = copyBytes(source.get(), copy, joined, buffer);
+    if (!copied.ok()) {
+      *failure = {copied.failed == CopyOutcome::Failed::kReading
+                      ? CopyFailure::Step::kReading
+                      : CopyFailure::Step::kWriting,
+                  copied.err};
+      return false;
+    }
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/copy_bytes.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
 #include "platform/base/write_all.h"
@@ -16,7 +17,6 @@
 namespace korvane {
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 64 * 1024;
 
 // What a listing was when it was read: another program's change gives it another
@@ -43,53 +43,30 @@ struct Failure {
   int err = 0;
 };
 
-// Copies what is left of `from` to `to`; at the first Ctrl-Z when `stopAtCtrlZ`, which
-// is then left unread at `*stoppedAt` (-1 when the end came first).
-bool copyBytes(int from, const std::string& fromName, int to, const std::string& toName,
-               bool stopAtCtrlZ, std::vector<char>& buffer, off_t* stoppedAt,
-               Failure* failure) {
-  off_t offset = ::lseek(from, 0, SEEK_CUR);
-  *stoppedAt = -1;
-  for (;;) {
-    ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *failure = {"reading", &fromName, errno};
-      return false;
-    }
-    if (got == 0) return true;
-    auto size = static_cast<std::size_t>(got);
-    const void* ctrlZ = stopAtCtrlZ ? std::memchr(buffer.data(), kCtrlZ, size) : nullptr;
-    if (ctrlZ != nullptr) size = static_cast<const char*>(ctrlZ) - buffer.data();
-    if (int err = writeAll(to, buffer.data(), size); err != 0) {
-      *failure = {"writing the new listing for", &toName, err};
-      return false;
-    }
-    if (ctrlZ != nullptr) {
-      *stoppedAt = offset + static_cast<off_t>(size);
-      if (::lseek(from, *stoppedAt, SEEK_SET) >= 0) return true;
-      *failure = {"reading", &fromName, errno};
-      return false;
-    }
-    offset += got;
+// Copies what is left of `from` to `to`, up to the first Ctrl-Z when `stopAtCtrlZ`.
+bool copyPart(int from, const std::string& fromName, int to, const std::string& toName,
+              bool stopAtCtrlZ, std::vector<char>& buffer, Failure* failure) {
+  CopyOutcome copied = copyBytes(from, to, stopAtCtrlZ, buffer);
+  if (copied.failed == CopyOutcome::Failed::kReading) {
+    *failure = {"reading", &fromName, copied.err};
+  } else if (copied.failed == CopyOutcome::Failed::kWriting) {
+    *failure = {"writing the new listing for", &toName, copied.err};
   }
+  return copied.ok();
 }
 
 // Writes the new listing into `to` from the open listing and entries.
 bool writeNewListing(int listing, const std::string& listingName, int entries,
                      const std::string& entriesName, int to, Failure* failure) {
   std::vector<char> buffer(kChunk);
-  off_t ctrlZ = -1;
   if (::lseek(entries, 0, SEEK_SET) < 0) {
     *failure = {"reading", &entriesName, errno};
     return false;
   }
-  return copyBytes(listing, listingName, to, listingName, true, buffer, &ctrlZ,
-                   failure) &&
-         copyBytes(entries, entriesName, to, listingName, false, buffer, &ctrlZ,
-                   failure) &&
+  return copyPart(listing, listingName, to, listingName, true, buffer, failure) &&
+         copyPart(entries, entriesName, to, listingName, false, buffer, failure) &&
          // The bytes from the Ctrl-Z on are kept as they were.
-         copyBytes(listing, listingName, to, listingName, false, buffer, &ctrlZ, failure);
+         copyPart(listing, listingName, to, listingName, false, buffer, failure);
 }
 
 }  // namespace
