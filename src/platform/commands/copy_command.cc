@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "platform/base/copy_bytes.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
-#include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/base/copy_bytes.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
-#include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
