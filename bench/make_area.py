@@ -95,8 +95,26 @@ def local_date(mtime):
 # ----------------------------------------------------------------------------
 # The plan: which archive is what, decided up front from the seed
 
+def cleaned_by_korvane(data):
+    """Whether korvane cleans this description before it reads it: a SAUCE record, ANSI
+    escape sequences, or a text saved as UTF-8. The baseline and the floor take a
+    description as it is, so such texts would make the programs' entries differ."""
+    if b'\x1b' in data or b'SAUCE00' in data:
+        return True
+    try:
+        return any(ord(c) > 127 for c in data.decode('utf-8'))
+    except UnicodeDecodeError:
+        return False
+
+
 def load_corpus(corpus):
-    names = sorted(f for f in os.listdir(corpus) if f.upper().endswith('.DIZ'))
+    names = []
+    for f in sorted(os.listdir(corpus)):
+        if not f.upper().endswith('.DIZ'):
+            continue
+        with open(os.path.join(corpus, f), 'rb') as text:
+            if not cleaned_by_korvane(text.read()):
+                names.append(f)
     if not names:
         sys.exit('make_area: no .DIZ files in %s' % corpus)
     return names

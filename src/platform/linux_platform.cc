@@ -12,15 +12,22 @@
 namespace korvane {
 namespace {
 
-// The program COMSPEC names, as under DOS; without one, the built-in command layer.
-std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
-                                                   ArchiveExtractor& extractor) {
+// The program COMSPEC names, or null for none.
+const char* comspecProgram() {
   const char* comspec = std::getenv("COMSPEC");
-  if (comspec != nullptr && *comspec != '\0') {
+  return comspec != nullptr && *comspec != '\0' ? comspec : nullptr;
+}
+
+// The program COMSPEC names, as under DOS; without one, the built-in command layer,
+// which keeps the run's scratch files in `memory`.
+std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
+                                                   ArchiveExtractor& extractor,
+                                                   MemoryFiles& memory) {
+  if (const char* comspec = comspecProgram()) {
     return std::make_unique<ComspecInterpreter>(comspec);
   }
-  return std::make_unique<BuiltinInterpreter>(resolver,
-                                              standardBuiltinCommands(extractor));
+  return std::make_unique<BuiltinInterpreter>(
+      resolver, standardBuiltinCommands(extractor), &memory);
 }
 
 }  // namespace
@@ -40,7 +47,7 @@ LinuxPlatform::ProcessSetup::ProcessSetup() {
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv)
     : commandTail_(commandTailFromArguments(argc, argv)),
-      files_(resolver_),
+      files_(resolver_, comspecProgram() == nullptr ? &scratch_ : nullptr),
       interrupts_([this](const std::string& dosPath) {
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
@@ -48,7 +55,7 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       locks_(resolver_),
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
       extractor_(environmentToolLocator(), toolTimeLimit_),
-      interpreter_(interpreterFor(resolver_, extractor_)),
+      interpreter_(interpreterFor(resolver_, extractor_, scratch_)),
       platform_{console_, keys_, files_, *interpreter_, interrupts_, locks_, settings_} {
   enterKeyMode(0);
 }

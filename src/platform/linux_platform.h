@@ -45,6 +45,8 @@ class LinuxPlatform {
   ProcessSetup setup_;
   std::string commandTail_;
   DosPathResolver resolver_;
+  // The scratch files of the current directory, in memory with the built-in layer.
+  MemoryFiles scratch_;
   HostFileSystem files_;
   StdoutConsole console_;
   StdinKeySource keys_;

@@ -210,22 +210,23 @@ TEST_F(BuiltinRunTest, NamesWithInterpreterCharactersAreImported) {
 }
 
 // A file the run writes that cannot be written whole (here a file size limit, as a full
-// disk would) ends the run with the reason, the listing as it was.
+// disk would) ends the run with the reason, the listing as it was. The scratch files
+// of the current directory stay in memory with the built-in layer and never meet it.
 TEST_F(BuiltinRunTest, WritesThatFailEndTheRunWithTheirReason) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
     std::string fatal;
   } cases[] = {
-      {"directory capture",
+      {"scratch output",
        [&] {
-         for (int i = 0; i < 100; ++i)
-           dir_.write("Files/A" + std::to_string(i) + ".ZIP", "");
+         std::string lines;
+         for (int i = 0; i < 24; ++i) lines += std::string(60, 'x') + "\r\n";
+         for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) {
+           make(name, kZip, {"README.TXT"}, lines);
+         }
        },
-       "FATAL ERROR: writing FILELIST.TMP: File too large"},
-      {"description",
-       [&] { make("BIG.ZIP", kZip, {"README.TXT"}, std::string(3000, 'x') + "\r\n"); },
-       "FATAL ERROR: writing ./FILE_ID.DIZ: File too large"},
+       "FATAL ERROR: writing ../LISTS/DIR20.TMP (../Lists/DIR20.TMP): File too large"},
       {"backup",
        [&] {
          dir_.write("Lists/Dir20", kOldListing + std::string(3000, '-') + "\r\n");
@@ -423,6 +424,21 @@ TEST_F(BuiltinRunTest, ATemporaryDirectoryThatCannotBeUsedIsAFatalError) {
         << result.console;
     EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << tmpdir;
   }
+}
+
+// The built-in layer keeps the scratch files of the current directory in memory: a
+// folder standing at one of their names there is in nobody's way.
+TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  for (const char* name : {"VER.TMP", "FILELIST.TMP", "FILE_ID.DIZ", "DESC.SDI"}) {
+    dir_.folder(std::string("Work/") + name + "/inside");
+  }
+  Result result = run({"../lists/dir20", "../files"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
+  EXPECT_EQ(dir_.list("Work"),
+            (Lines{"DESC.SDI", "FILELIST.TMP", "FILE_ID.DIZ", "VER.TMP"}));
 }
 
 TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {

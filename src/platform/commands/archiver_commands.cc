@@ -27,12 +27,17 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
     if (!splitArchiverArguments(args, &archive, &members)) return false;
     std::string archiveHostPath;
     if (!context.resolve(archive, &archiveHostPath)) return true;
-    // The members go to the current directory, which this program never leaves. The
-    // extractor wrote behind the resolver's back; tell it what appeared.
+    // The members go to the current directory, which this program never leaves, or
+    // into memory when the layer keeps them there.
+    MemoryFiles* memory = context.memory();
     ExtractedMembers extracted =
-        extractor.extract(command, archiveHostPath, members, ".");
-    for (const std::string& written : extracted.written) {
-      context.resolver().noteCreated(written);
+        memory != nullptr ? extractor.extract(command, archiveHostPath, members, *memory)
+                          : extractor.extract(command, archiveHostPath, members, ".");
+    // The extractor wrote behind the resolver's back; tell it what appeared.
+    if (memory == nullptr) {
+      for (const std::string& written : extracted.written) {
+        context.resolver().noteCreated(written);
+      }
     }
     if (!extracted.targetFailure.ok()) context.noteWriteFailure(extracted.targetFailure);
     return true;

@@ -37,13 +37,17 @@ bool runVer(CommandContext& context, CommandArguments args) {
   return true;
 }
 
+// A file kept in memory goes, and so does one of that name on disk (left from a run
+// that wrote it there), so that the name is free afterwards either way.
 bool runDel(CommandContext& context, CommandArguments args) {
   if (!fitsOnePath(args)) return false;
+  bool inMemory = context.inMemory(args[0]);
+  if (inMemory) context.memory()->remove(args[0]);
   std::string hostPath;
   if (!context.resolve(args[0], &hostPath)) return true;
   struct stat status {};
   if (!context.entryStatus(hostPath, &status)) {
-    context.writeLine(kFileNotFound);
+    if (!inMemory) context.writeLine(kFileNotFound);
     return true;
   }
   if (S_ISDIR(status.st_mode) || ::unlink(hostPath.c_str()) != 0) {
@@ -60,7 +64,8 @@ bool runAttrib(CommandContext& context, CommandArguments args) {
   if (!context.resolve(args[0], &hostPath)) return true;
   struct stat status {};
   if (::stat(hostPath.c_str(), &status) != 0) {
-    context.writeLine(kFileNotFound);
+    // A file in memory has no read-only flag.
+    if (!context.inMemory(args[0])) context.writeLine(kFileNotFound);
     return true;
   }
   if (::chmod(hostPath.c_str(), (status.st_mode & 07777) | S_IWUSR) != 0) {

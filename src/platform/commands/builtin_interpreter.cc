@@ -28,8 +28,8 @@ bool startsWithIfExist(CommandArguments words) {
 }  // namespace
 
 BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
-                                       BuiltinCommandTable commands)
-    : resolver_(resolver), commands_(std::move(commands)) {
+                                       BuiltinCommandTable commands, MemoryFiles* memory)
+    : resolver_(resolver), commands_(std::move(commands)), memory_(memory) {
   for (const BuiltinCommand& command : commands_) {
     nameWords_.push_back(splitWords(dosUpper(command.name)));
   }
@@ -41,7 +41,7 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
     return Status::Ok();
   }
-  CommandContext context(resolver_, std::move(parsed.redirection));
+  CommandContext context(resolver_, std::move(parsed.redirection), memory_);
   try {
     execute(parsed.words, context);
   } catch (const std::bad_alloc&) {
@@ -89,6 +89,7 @@ void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context
 
 bool BuiltinInterpreter::exists(const std::string& dosPath,
                                 CommandContext& context) const {
+  if (context.inMemory(dosPath)) return true;
   std::string hostPath;
   struct stat status {};
   return context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);

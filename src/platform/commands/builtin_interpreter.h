@@ -21,8 +21,10 @@ class DosPathResolver;
 
 class BuiltinInterpreter : public CommandInterpreter {
  public:
-  // `resolver` must outlive the interpreter.
-  BuiltinInterpreter(DosPathResolver& resolver, BuiltinCommandTable commands);
+  // `resolver`, and `memory` when given, must outlive the interpreter. With `memory` the
+  // scratch files it keeps never touch the disk.
+  BuiltinInterpreter(DosPathResolver& resolver, BuiltinCommandTable commands,
+                     MemoryFiles* memory = nullptr);
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
@@ -34,6 +36,7 @@ class BuiltinInterpreter : public CommandInterpreter {
 
   DosPathResolver& resolver_;
   BuiltinCommandTable commands_;
+  MemoryFiles* memory_;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
 };
 

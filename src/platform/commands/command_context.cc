@@ -26,11 +26,19 @@ bool writeText(int fd, std::string_view text) {
 }  // namespace
 
 CommandContext::CommandContext(DosPathResolver& resolver,
-                               std::optional<std::string> redirection)
-    : resolver_(resolver), redirection_(std::move(redirection)) {}
+                               std::optional<std::string> redirection,
+                               MemoryFiles* memory)
+    : resolver_(resolver), redirection_(std::move(redirection)), memory_(memory) {}
 
 CommandContext::~CommandContext() {
   if (fd_ >= 0) ::close(fd_);
+  if (state_ == OutputState::kMemory)
+    memory_->put(*redirection_, std::move(memoryOutput_));
+}
+
+bool CommandContext::inMemory(std::string_view dosPath) const {
+  return memory_ != nullptr && MemoryFiles::keeps(dosPath) &&
+         memory_->find(dosPath) != nullptr;
 }
 
 bool CommandContext::openOutput() {
@@ -39,6 +47,12 @@ bool CommandContext::openOutput() {
   if (!redirection_) return true;
   if (isNulDevice(*redirection_)) {
     state_ = OutputState::kDiscard;
+    return true;
+  }
+  if (memory_ != nullptr && MemoryFiles::keeps(*redirection_)) {
+    // Made (or emptied) at once, like a file, even when nothing is written into it.
+    memory_->put(*redirection_, "");
+    state_ = OutputState::kMemory;
     return true;
   }
   std::string hostPath;
@@ -67,6 +81,10 @@ bool CommandContext::openOutput() {
 void CommandContext::write(std::string_view text) {
   if (state_ == OutputState::kUnopened) openOutput();
   if (state_ == OutputState::kDiscard || state_ == OutputState::kFailed) return;
+  if (state_ == OutputState::kMemory) {
+    memoryOutput_ += text;
+    return;
+  }
   if (state_ == OutputState::kStandardOutput) {
     writeText(kStandardOutput, text);  // a console that has gone is not the command's
     return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/memory_files.h"
 #include "platform/base/status.h"
 
 namespace korvane {
@@ -29,13 +30,20 @@ inline constexpr std::string_view kInsufficientDiskSpace = "Insufficient disk sp
 // nothing and is not opened leaves no file behind.
 class CommandContext {
  public:
-  // `redirection` is the DOS path written after ">", "NUL" included.
-  CommandContext(DosPathResolver& resolver, std::optional<std::string> redirection);
+  // `redirection` is the DOS path written after ">", "NUL" included. With `memory`,
+  // the scratch files it keeps are written and found there instead of on disk; it
+  // must outlive the context.
+  CommandContext(DosPathResolver& resolver, std::optional<std::string> redirection,
+                 MemoryFiles* memory = nullptr);
   ~CommandContext();
   CommandContext(const CommandContext&) = delete;
   CommandContext& operator=(const CommandContext&) = delete;
 
   DosPathResolver& resolver() { return resolver_; }
+  // The files kept in memory, or null when every file is on disk.
+  MemoryFiles* memory() const { return memory_; }
+  // Whether `dosPath` names a file kept in memory that is there.
+  bool inMemory(std::string_view dosPath) const;
 
   // Creates or empties the redirection target (NUL discards). False, with the reason on
   // standard output, when it cannot be created; the command must then not run.
@@ -61,10 +69,19 @@ class CommandContext {
   const Status& writeFailure() const { return writeFailure_; }
 
  private:
-  enum class OutputState { kUnopened, kFile, kStandardOutput, kDiscard, kFailed };
+  enum class OutputState {
+    kUnopened,
+    kFile,
+    kMemory,
+    kStandardOutput,
+    kDiscard,
+    kFailed
+  };
 
   DosPathResolver& resolver_;
   std::optional<std::string> redirection_;
+  MemoryFiles* memory_;
+  std::string memoryOutput_;  // what goes into memory when the command is done
   OutputState state_ = OutputState::kUnopened;
   int fd_ = -1;
   std::string outputName_;  // the redirection target as messages name it

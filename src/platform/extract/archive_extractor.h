@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/extract/members/member_writer.h"
 
 namespace korvane {
 
@@ -26,14 +27,14 @@ struct ExtractedMembers {
 class ArchiveExtractor {
  public:
   virtual ~ArchiveExtractor() = default;
-  // Writes each member named in `memberNames` that the archive holds into
-  // `targetHostDir`, under the name given, and nothing else: no other member, no
+  // Writes each member named in `memberNames` that the archive holds into `target`,
+  // under the name given, and nothing else: no other member, no
   // directory, no link. `archiverCommand` is the command as written ("PKUNZIP -O").
   // Returns the names written, so that nobody has to look for them again.
   virtual ExtractedMembers extract(std::string_view archiverCommand,
                                    const std::string& archiveHostPath,
                                    const std::vector<std::string>& memberNames,
-                                   const std::string& targetHostDir) = 0;
+                                   const MemberTarget& target) = 0;
 };
 
 }  // namespace korvane

@@ -93,9 +93,9 @@ ExtractorChain::ExtractorChain(ToolLocator locate,
 ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
                                          const std::string& archiveHostPath,
                                          const std::vector<std::string>& memberNames,
-                                         const std::string& targetHostDir) {
+                                         const MemberTarget& target) {
   ExtractionRecord record =
-      extractRecorded(archiverCommand, archiveHostPath, memberNames, targetHostDir);
+      extractRecorded(archiverCommand, archiveHostPath, memberNames, target);
   ExtractedMembers extracted;
   for (const MemberRequest& request : record.requests) {
     if (request.state == RequestState::kWritten) {
@@ -108,7 +108,7 @@ ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
 
 ExtractionRecord ExtractorChain::extractRecorded(
     std::string_view archiverCommand, const std::string& archiveHostPath,
-    const std::vector<std::string>& memberNames, const std::string& targetHostDir) {
+    const std::vector<std::string>& memberNames, const MemberTarget& target) {
   ExtractionRecord record;
   for (const std::string& name : memberNames) {
     if (validWantedName(name)) record.requests.emplace_back().wantedName = name;
@@ -116,7 +116,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
   const ChainDefinition* chain = chainDefinitionFor(archiverCommand);
   UniqueFd fd;
   ArchiveFile archive;
-  TargetDirectory target;
+  TargetDirectory targetDirectory;
   Status s = chain != nullptr
                  ? Status::Ok()
                  : Status::Failure("no extractors for " + std::string(archiverCommand));
@@ -125,7 +125,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
     record.failures.push_back(s.message());
     return record;
   }
-  s = target.open(targetHostDir);
+  s = targetDirectory.open(target);
   if (!s.ok()) {
     record.failures.push_back(s.message());
     record.targetFailure = s;
@@ -134,10 +134,10 @@ ExtractionRecord ExtractorChain::extractRecorded(
   ToolBudget budget(toolTimeLimit_);
   for (const ExtractorStep& step : chain->steps) {
     if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
-    s = runStep(*chain, step, archive, record.requests, target, budget);
+    s = runStep(*chain, step, archive, record.requests, targetDirectory, budget);
     if (!s.ok()) record.failures.push_back(s.message());
   }
-  record.targetFailure = target.failure();
+  record.targetFailure = targetDirectory.failure();
   return record;
 }
 

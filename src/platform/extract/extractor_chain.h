@@ -72,14 +72,14 @@ class ExtractorChain : public ArchiveExtractor {
   ExtractedMembers extract(std::string_view archiverCommand,
                            const std::string& archiveHostPath,
                            const std::vector<std::string>& memberNames,
-                           const std::string& targetHostDir) override;
+                           const MemberTarget& target) override;
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
   // '/' or NUL is dropped.
   ExtractionRecord extractRecorded(std::string_view archiverCommand,
                                    const std::string& archiveHostPath,
                                    const std::vector<std::string>& memberNames,
-                                   const std::string& targetHostDir);
+                                   const MemberTarget& target);
 
  private:
   Status runStep(const ChainDefinition& chain, const ExtractorStep& step,

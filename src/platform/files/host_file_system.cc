@@ -224,7 +224,33 @@ std::string followLink(const std::string& host) {
 
 }  // namespace
 
-HostFileSystem::HostFileSystem(DosPathResolver& resolver) : resolver_(resolver) {}
+namespace {
+
+// The bytes of a file kept in memory, copied so that they stay valid whatever the
+// command layer does with the file meanwhile.
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  Status read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    *got = bytes_.copy(buffer, capacity, next_);
+    next_ += *got;
+    return Status::Ok();
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+HostFileSystem::HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory)
+    : resolver_(resolver), memory_(memory) {}
+
+const std::string* HostFileSystem::inMemory(const std::string& dosPath) const {
+  return memory_ != nullptr && MemoryFiles::keeps(dosPath) ? memory_->find(dosPath)
+                                                           : nullptr;
+}
 
 Status HostFileSystem::resolve(std::string_view operation, const std::string& dosPath,
                                std::string* host, std::string* name,
@@ -237,6 +263,10 @@ Status HostFileSystem::resolve(std::string_view operation, const std::string& do
 
 Status HostFileSystem::openForReading(const std::string& dosPath,
                                       std::unique_ptr<ByteSource>* file) {
+  if (const std::string* bytes = inMemory(dosPath)) {
+    *file = std::make_unique<MemoryByteSource>(*bytes);
+    return Status::Ok();
+  }
   std::string host, name;
   DosPathResolver::Entry entry;
   Status s = resolve("opening", dosPath, &host, &name, &entry);
@@ -263,6 +293,10 @@ Status HostFileSystem::openForWriting(const std::string& dosPath,
 }
 
 Status HostFileSystem::fileSize(const std::string& dosPath, std::uint64_t* size) {
+  if (const std::string* bytes = inMemory(dosPath)) {
+    *size = bytes->size();
+    return Status::Ok();
+  }
   std::string host, name;
   Status s = resolve("getting the size of", dosPath, &host, &name);
   if (!s.ok()) return s;
@@ -283,6 +317,7 @@ bool HostFileSystem::isDirectory(const std::string& dosPath) {
 }
 
 bool HostFileSystem::exists(const std::string& dosPath) {
+  if (inMemory(dosPath) != nullptr) return true;
   std::string host;
   struct stat st;
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/memory_files.h"
 #include "platform/base/status.h"
 #include "platform/file_system.h"
 #include "platform/files/dos_path_resolver.h"
@@ -18,8 +19,10 @@ namespace korvane {
 
 class HostFileSystem : public FileSystem {
  public:
-  // `resolver` must outlive this object and everything it opens.
-  explicit HostFileSystem(DosPathResolver& resolver);
+  // `resolver` must outlive this object and everything it opens; so must `memory`, the
+  // scratch files the built-in command layer keeps in memory, when given: they are
+  // read from there.
+  explicit HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory = nullptr);
 
   Status openForReading(const std::string& dosPath,
                         std::unique_ptr<ByteSource>* file) override;
@@ -49,7 +52,11 @@ class HostFileSystem : public FileSystem {
   Status writeCopy(ByteSource& source, int sourceFd, const std::string& destination,
                    const std::string& name);
 
+  // The file kept in memory under `dosPath`, or null.
+  const std::string* inMemory(const std::string& dosPath) const;
+
   DosPathResolver& resolver_;
+  const MemoryFiles* memory_;
 };
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/memory_files.h"
 #include "platform/commands/basic_commands.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/extract/extractor_chain.h"
@@ -31,14 +32,18 @@ class RecordingExtractor : public ArchiveExtractor {
   ExtractedMembers extract(std::string_view archiverCommand,
                            const std::string& archiveHostPath,
                            const std::vector<std::string>& memberNames,
-                           const std::string& targetHostDir) override {
+                           const MemberTarget& target) override {
     std::string call = std::string(archiverCommand) + "|" + archiveHostPath + "|";
     for (const std::string& member : memberNames) call += member + ",";
-    calls.push_back(call + "|" + targetHostDir);
+    calls.push_back(call + "|" + (target.memory ? "(memory)" : target.directory));
     std::vector<std::string> written;
     for (const std::string& member : memberNames) {
       if (member != held) continue;
-      ScratchDirectory::writeFile(targetHostDir + "/" + member, "d");
+      if (target.memory) {
+        target.memory->put(member, "d");
+      } else {
+        ScratchDirectory::writeFile(target.directory + "/" + member, "d");
+      }
       written.push_back(member);
     }
     return {written, targetFailure};
@@ -324,6 +329,42 @@ TEST_F(BuiltinInterpreterTest, AMemberThatCannotBeWrittenFailsTheLine) {
       Status::Failure("writing ./DESC.SDI: No space left on device");
   run("PKUNZIP -O ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL",
       "writing ./DESC.SDI: No space left on device");
+}
+
+// With memory, the scratch files of the current directory are made, found, and removed
+// there; nothing of them reaches the disk, and a name on disk from before still goes.
+TEST_F(BuiltinInterpreterTest, ScratchFilesCanLiveInMemory) {
+  MemoryFiles memory;
+  BuiltinInterpreter interpreter{resolver_, standardBuiltinCommands(extractor_), &memory};
+  auto run = [&](const std::string& line) {
+    return captureStandardOutput(
+        [&] { EXPECT_TRUE(interpreter.run(line).ok()) << line; });
+  };
+  scratch_.reset({{"ARC", kDirectory}, {"desc.sdi", "from an earlier run"}});
+  extractor_.held = "FILE_ID.DIZ";
+  EXPECT_EQ("", run("VER >VER.TMP"));
+  EXPECT_EQ("", run("PKUNZIP -O ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL"));
+  ASSERT_NE(memory.find("VER.TMP"), nullptr);
+  EXPECT_EQ(memory.find("ver.tmp")->substr(0, 2), "\r\n");
+  ASSERT_NE(memory.find("FILE_ID.DIZ"), nullptr);
+  EXPECT_EQ(*memory.find("FILE_ID.DIZ"), "d");
+  EXPECT_EQ(extractor_.calls.back(),
+            "PKUNZIP -O|ARC/DEMO.X|FILE_ID.DIZ,DESC.SDI,|(memory)");
+  EXPECT_EQ(visible(Entries{{"ARC", kDirectory}, {"desc.sdi", "from an earlier run"}}),
+            visible(ScratchDirectory::entries()));
+  for (const char* line :
+       {"IF EXIST FILE_ID.DIZ ATTRIB -H -R -S FILE_ID.DIZ >NUL",
+        "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL",
+        "IF EXIST DESC.SDI DEL DESC.SDI >NUL", "IF EXIST VER.TMP DEL VER.TMP >NUL"}) {
+    EXPECT_EQ("", run(line)) << line;
+  }
+  EXPECT_EQ(memory.find("FILE_ID.DIZ"), nullptr);
+  EXPECT_EQ(memory.find("VER.TMP"), nullptr);
+  EXPECT_EQ(visible(Entries{{"ARC", kDirectory}}), visible(ScratchDirectory::entries()));
+  // Other names are files on disk as before.
+  EXPECT_EQ("", run("VER >OTHER.TMP"));
+  EXPECT_EQ(memory.find("OTHER.TMP"), nullptr);
+  EXPECT_TRUE(ScratchDirectory::entries().contains("OTHER.TMP"));
 }
 
 }  // namespace

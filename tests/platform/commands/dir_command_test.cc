@@ -160,7 +160,8 @@ TEST(FormatDirLineTest, HeadingAndSummaryAreNotReadAsArchives) {
 class NoExtractor : public ArchiveExtractor {
  public:
   ExtractedMembers extract(std::string_view, const std::string&,
-                           const std::vector<std::string>&, const std::string&) override {
+                           const std::vector<std::string>&,
+                           const MemberTarget&) override {
     return {};
   }
 };

@@ -24,7 +24,13 @@ Status systemFailure(std::string_view operation, const std::string& path,
 
 }  // namespace
 
-Status TargetDirectory::open(const std::string& hostPath) {
+Status TargetDirectory::open(const MemberTarget& target) {
+  memory_ = target.memory;
+  if (memory_ != nullptr) {
+    path_ = "(memory)";
+    return Status::Ok();
+  }
+  const std::string& hostPath = target.directory;
   path_ = hostPath;
   current_ = hostPath == ".";
   if (current_) return Status::Ok();
@@ -44,6 +50,10 @@ std::string MemberWriter::pathOf(const std::string& name) const {
 
 Status MemberWriter::begin() {
   discard();
+  if (target_.memory() != nullptr) {
+    bytes_.emplace();
+    return Status::Ok();
+  }
   // A name nobody holds is taken at once: O_EXCL refuses whatever stands there, a link
   // included, and then the file is made beside it.
   file_.reset(::openat(target_.fd(), name_.c_str(), kCreateFlags, 0666));
@@ -59,6 +69,12 @@ Status MemberWriter::begin() {
 }
 
 Status MemberWriter::append(const char* data, std::size_t size) {
+  if (bytes_) {
+    std::size_t kept = std::min(size, kMaxMemberBytes - written_);
+    bytes_->append(data, kept);
+    written_ += kept;
+    return Status::Ok();
+  }
   int fd = replacement_ ? replacement_->fd() : file_.get();
   if (fd < 0) return Status::Failure("writing " + name_ + ": not begun");
   std::size_t kept = std::min(size, kMaxMemberBytes - written_);
@@ -74,6 +90,12 @@ Status MemberWriter::append(const char* data, std::size_t size) {
 // A description is a scratch file the run reads once, right away: it is not synced.
 Status MemberWriter::commit() {
   Status s;
+  if (bytes_) {
+    target_.memory()->put(name_, std::move(*bytes_));
+    bytes_.reset();
+    written_ = 0;
+    return s;
+  }
   if (replacement_) {
     int err = replacement_->finishWriting(false);
     if (err != 0) {
@@ -98,6 +120,7 @@ Status MemberWriter::targetFailed(Status failure) {
 }
 
 void MemberWriter::discard() {
+  bytes_.reset();
   if (file_.valid()) {
     file_.reset();
     ::unlinkat(target_.fd(), name_.c_str(), 0);

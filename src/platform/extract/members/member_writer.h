@@ -1,9 +1,10 @@
 // TargetDirectory holds open the directory that extracted members go to, so that every
-// file is made relative to it and nothing lands anywhere else. MemberWriter writes one
-// member there, at most kMaxMemberBytes of it: straight under the final name when
-// nothing has that name, else into a new file beside it that is renamed over it on
-// commit; a writer that is not committed removes its file. Failures name the file and
-// the system's reason.
+// file is made relative to it and nothing lands anywhere else, or stands for the files
+// kept in memory. MemberWriter writes one member there, at most kMaxMemberBytes of it:
+// into a directory straight under the final name when nothing has that name, else into
+// a new file beside it that is renamed over it on commit; into memory when committed.
+// A writer that is not committed leaves nothing. Failures name the file and the
+// system's reason.
 #ifndef KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_WRITER_H_
 #define KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_WRITER_H_
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/memory_files.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
@@ -23,11 +25,24 @@ namespace korvane {
 // member that decompresses without end cannot fill the disk.
 inline constexpr std::size_t kMaxMemberBytes = std::size_t{1} << 20;
 
+// Where members are extracted to: a host directory, or the files kept in memory. A
+// path or the memory converts to it, so either can be given where a target is asked.
+struct MemberTarget {
+  MemberTarget(std::string hostDirectory) : directory(std::move(hostDirectory)) {}
+  MemberTarget(const char* hostDirectory) : directory(hostDirectory) {}
+  MemberTarget(MemoryFiles& files) : memory(&files) {}
+
+  std::string directory;
+  MemoryFiles* memory = nullptr;
+};
+
 class TargetDirectory {
  public:
   // "." is the current directory itself, which this program never leaves: it needs no
-  // descriptor of its own.
-  Status open(const std::string& hostPath);
+  // descriptor of its own. Memory must outlive the target.
+  Status open(const MemberTarget& target);
+  // The files in memory, or null for a directory.
+  MemoryFiles* memory() const { return memory_; }
   int fd() const { return current_ ? AT_FDCWD : fd_.get(); }
   const std::string& path() const { return path_; }
 
@@ -42,6 +57,7 @@ class TargetDirectory {
  private:
   UniqueFd fd_;
   bool current_ = false;
+  MemoryFiles* memory_ = nullptr;
   std::string path_;
   Status failure_;
 };
@@ -77,6 +93,7 @@ class MemberWriter {
   // beside the one that has the name.
   UniqueFd file_;
   std::optional<ReplacementFile> replacement_;
+  std::optional<std::string> bytes_;  // the member, while it is written into memory
   std::size_t written_ = 0;
 };
 

@@ -1,0 +1,34 @@
+#include "platform/base/memory_files.h"
+
+#include "platform/base/dos_case.h"
+
+namespace korvane {
+namespace {
+
+// The run makes these in the current directory and nothing else reads them.
+constexpr std::string_view kKeptNames[] = {"FILE_ID.DIZ", "DESC.SDI", "VER.TMP",
+                                           "FILELIST.TMP"};
+
+}  // namespace
+
+bool MemoryFiles::keeps(std::string_view dosPath) {
+  for (std::string_view name : kKeptNames) {
+    if (sameIgnoringCase(dosPath, name)) return true;
+  }
+  return false;
+}
+
+const std::string* MemoryFiles::find(std::string_view dosPath) const {
+  auto file = files_.find(dosUpper(dosPath));
+  return file == files_.end() ? nullptr : &file->second;
+}
+
+void MemoryFiles::put(std::string_view dosPath, std::string bytes) {
+  files_[dosUpper(dosPath)] = std::move(bytes);
+}
+
+bool MemoryFiles::remove(std::string_view dosPath) {
+  return files_.erase(dosUpper(dosPath)) > 0;
+}
+
+}  // namespace korvane

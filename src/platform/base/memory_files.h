@@ -1,0 +1,33 @@
+// MemoryFiles are the scratch files of the current directory that the built-in command
+// layer keeps in memory instead of writing them there: the descriptions it extracts,
+// and the version text and the directory capture it redirects. They are known by
+// their bare DOS names, which match without regard to letter case, and are served as
+// if they were files of the current directory. Nothing here fails.
+#ifndef KORVANE_PLATFORM_BASE_MEMORY_FILES_H_
+#define KORVANE_PLATFORM_BASE_MEMORY_FILES_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class MemoryFiles {
+ public:
+  // Whether `dosPath` is a name of the current directory that is kept in memory:
+  // a bare name (no drive, no directory) of one of the scratch files.
+  static bool keeps(std::string_view dosPath);
+
+  // The bytes of the file `dosPath`, or null when memory holds no such file.
+  const std::string* find(std::string_view dosPath) const;
+  void put(std::string_view dosPath, std::string bytes);
+  // True when there was such a file.
+  bool remove(std::string_view dosPath);
+
+ private:
+  std::map<std::string, std::string, std::less<>> files_;  // by upper-cased name
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_BASE_MEMORY_FILES_H_
