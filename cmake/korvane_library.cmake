@@ -6,10 +6,11 @@
 # FILES are the library's sources and headers, relative to the calling folder. USES
 # names the libraries of KORVANE it may use: they are linked, and they are the only
 # ones whose headers it may include. EXTERNAL names outside libraries it links
-# (libarchive). Each static library is also linked alone into a shared object that
-# may leave no symbol undefined, so that a use of a library it does not name fails the
-# build. korvane_write_layering_table() writes every declaration down for the
-# layering check.
+# (libarchive). When the tests are built (BUILD_TESTING), each static library is also
+# linked alone into a shared object, <name>_links, that may leave no symbol undefined,
+# so that a use of a library it does not name fails the build; like the layering test,
+# that check is for developers, and a build without tests leaves it out.
+# korvane_write_layering_table() writes every declaration down for the layering check.
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
@@ -23,9 +24,11 @@ function(korvane_library name)
     add_library(${name} STATIC ${arg_FILES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${arg_USES} ${arg_EXTERNAL})
-    add_library(${name}_links SHARED "${PROJECT_SOURCE_DIR}/cmake/link_check.cc")
-    target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
-    target_link_options(${name}_links PRIVATE "LINKER:--no-undefined")
+    if(BUILD_TESTING)
+      add_library(${name}_links SHARED "${PROJECT_SOURCE_DIR}/cmake/link_check.cc")
+      target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+      target_link_options(${name}_links PRIVATE "LINKER:--no-undefined")
+    endif()
   endif()
 
   korvane_record(${name} "${arg_USES}" "${arg_FILES}")
