@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # building and testing
   build-essential cmake pkg-config libgtest-dev libarchive-dev python3 clang-format
-  # checking the manual page
-  groff-base
+  # checking the manual page (groff) and making the Debian package (dpkg-shlibdeps)
+  groff-base dpkg-dev
   # the archivers KORVANE runs for the formats libarchive does not read
   unzip arj lhasa arc nomarch unar 7zip
   # only for making archives in the tests
