@@ -31,4 +31,12 @@ bool MemoryFiles::remove(std::string_view dosPath) {
   return files_.erase(dosUpper(dosPath)) > 0;
 }
 
+bool MemoryFiles::knownAbsentFromDisk(std::string_view dosPath) const {
+  return absentFromDisk_.contains(dosUpper(dosPath));
+}
+
+void MemoryFiles::noteAbsentFromDisk(std::string_view dosPath) {
+  absentFromDisk_.insert(dosUpper(dosPath));
+}
+
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #define KORVANE_PLATFORM_BASE_MEMORY_FILES_H_
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,15 @@ class MemoryFiles {
   // True when there was such a file.
   bool remove(std::string_view dosPath);
 
+  // Whether the disk is known to hold no file of this name in the current directory:
+  // a stale one was removed, or none was found. Nothing the run does puts one there
+  // again, so the disk need not be asked after that.
+  bool knownAbsentFromDisk(std::string_view dosPath) const;
+  void noteAbsentFromDisk(std::string_view dosPath);
+
  private:
   std::map<std::string, std::string, std::less<>> files_;  // by upper-cased name
+  std::set<std::string, std::less<>> absentFromDisk_;
 };
 
 }  // namespace korvane

@@ -43,10 +43,15 @@ bool runDel(CommandContext& context, CommandArguments args) {
   if (!fitsOnePath(args)) return false;
   bool inMemory = context.inMemory(args[0]);
   if (inMemory) context.memory()->remove(args[0]);
+  if (!context.diskMayHold(args[0])) {
+    if (!inMemory) context.writeLine(kFileNotFound);
+    return true;
+  }
   std::string hostPath;
   if (!context.resolve(args[0], &hostPath)) return true;
   struct stat status {};
   if (!context.entryStatus(hostPath, &status)) {
+    context.noteAbsentFromDisk(args[0]);
     if (!inMemory) context.writeLine(kFileNotFound);
     return true;
   }
@@ -55,11 +60,17 @@ bool runDel(CommandContext& context, CommandArguments args) {
     return true;
   }
   context.resolver().noteRemoved(hostPath);
+  context.noteAbsentFromDisk(args[0]);
   return true;
 }
 
 bool runAttrib(CommandContext& context, CommandArguments args) {
   if (!fitsOnePath(args)) return false;
+  if (!context.diskMayHold(args[0])) {
+    // A file in memory has no read-only flag.
+    if (!context.inMemory(args[0])) context.writeLine(kFileNotFound);
+    return true;
+  }
   std::string hostPath;
   if (!context.resolve(args[0], &hostPath)) return true;
   struct stat status {};

@@ -90,9 +90,13 @@ void BuiltinInterpreter::execute(CommandArguments words, CommandContext& context
 bool BuiltinInterpreter::exists(const std::string& dosPath,
                                 CommandContext& context) const {
   if (context.inMemory(dosPath)) return true;
+  if (!context.diskMayHold(dosPath)) return false;
   std::string hostPath;
   struct stat status {};
-  return context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);
+  bool found =
+      context.lookUp(dosPath, &hostPath) && context.entryStatus(hostPath, &status);
+  if (!found) context.noteAbsentFromDisk(dosPath);
+  return found;
 }
 
 BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {

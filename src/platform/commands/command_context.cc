@@ -41,6 +41,17 @@ bool CommandContext::inMemory(std::string_view dosPath) const {
          memory_->find(dosPath) != nullptr;
 }
 
+bool CommandContext::diskMayHold(std::string_view dosPath) const {
+  return memory_ == nullptr || !MemoryFiles::keeps(dosPath) ||
+         !memory_->knownAbsentFromDisk(dosPath);
+}
+
+void CommandContext::noteAbsentFromDisk(std::string_view dosPath) {
+  if (memory_ != nullptr && MemoryFiles::keeps(dosPath)) {
+    memory_->noteAbsentFromDisk(dosPath);
+  }
+}
+
 bool CommandContext::openOutput() {
   if (state_ != OutputState::kUnopened) return state_ != OutputState::kFailed;
   state_ = OutputState::kStandardOutput;

@@ -44,6 +44,11 @@ class CommandContext {
   MemoryFiles* memory() const { return memory_; }
   // Whether `dosPath` names a file kept in memory that is there.
   bool inMemory(std::string_view dosPath) const;
+  // Whether the disk may hold a file at `dosPath`: false for a name kept in memory once
+  // the disk is known to hold none, so that it need not be asked again.
+  bool diskMayHold(std::string_view dosPath) const;
+  // The disk was found to hold no file at `dosPath` (or its file was removed).
+  void noteAbsentFromDisk(std::string_view dosPath);
 
   // Creates or empties the redirection target (NUL discards). False, with the reason on
   // standard output, when it cannot be created; the command must then not run.

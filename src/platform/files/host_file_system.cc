@@ -247,10 +247,17 @@ class MemoryByteSource final : public ByteSource {
 HostFileSystem::HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory)
     : resolver_(resolver), memory_(memory) {}
 
-const std::string* HostFileSystem::inMemory(const std::string& dosPath) const {
-  return memory_ != nullptr && MemoryFiles::keeps(dosPath) ? memory_->find(dosPath)
-                                                           : nullptr;
+bool HostFileSystem::keptInMemory(const std::string& dosPath) const {
+  return memory_ != nullptr && MemoryFiles::keeps(dosPath);
 }
+
+namespace {
+
+Status notInMemory(std::string_view operation, const std::string& dosPath) {
+  return Status::FromErrno(operation, dosPath, ENOENT);
+}
+
+}  // namespace
 
 Status HostFileSystem::resolve(std::string_view operation, const std::string& dosPath,
                                std::string* host, std::string* name,
@@ -263,7 +270,9 @@ Status HostFileSystem::resolve(std::string_view operation, const std::string& do
 
 Status HostFileSystem::openForReading(const std::string& dosPath,
                                       std::unique_ptr<ByteSource>* file) {
-  if (const std::string* bytes = inMemory(dosPath)) {
+  if (keptInMemory(dosPath)) {
+    const std::string* bytes = memory_->find(dosPath);
+    if (bytes == nullptr) return notInMemory("opening", dosPath);
     *file = std::make_unique<MemoryByteSource>(*bytes);
     return Status::Ok();
   }
@@ -293,7 +302,9 @@ Status HostFileSystem::openForWriting(const std::string& dosPath,
 }
 
 Status HostFileSystem::fileSize(const std::string& dosPath, std::uint64_t* size) {
-  if (const std::string* bytes = inMemory(dosPath)) {
+  if (keptInMemory(dosPath)) {
+    const std::string* bytes = memory_->find(dosPath);
+    if (bytes == nullptr) return notInMemory("getting the size of", dosPath);
     *size = bytes->size();
     return Status::Ok();
   }
@@ -317,7 +328,7 @@ bool HostFileSystem::isDirectory(const std::string& dosPath) {
 }
 
 bool HostFileSystem::exists(const std::string& dosPath) {
-  if (inMemory(dosPath) != nullptr) return true;
+  if (keptInMemory(dosPath)) return memory_->find(dosPath) != nullptr;
   std::string host;
   struct stat st;
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;

@@ -52,8 +52,8 @@ class HostFileSystem : public FileSystem {
   Status writeCopy(ByteSource& source, int sourceFd, const std::string& destination,
                    const std::string& name);
 
-  // The file kept in memory under `dosPath`, or null.
-  const std::string* inMemory(const std::string& dosPath) const;
+  // Whether `dosPath` is a name kept in memory, which is then never looked for on disk.
+  bool keptInMemory(const std::string& dosPath) const;
 
   DosPathResolver& resolver_;
   const MemoryFiles* memory_;
