@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/memory_files.h"
 #include "platform/files/dos_path_resolver.h"
 #include "support/temp_directory.h"
 
@@ -326,6 +327,37 @@ TEST_F(HostFileSystemTest, FailedCopyLeavesNoTraceAndTheDestinationAsItWas) {
                          "): File too large");
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(read("Dest.txt"), "old");
+}
+
+// With the scratch files in memory, their names are read from memory alone: a file of
+// such a name in the current directory is nobody's description.
+TEST_F(HostFileSystemTest, NamesKeptInMemoryAreReadFromMemoryAlone) {
+  MemoryFiles memory;
+  HostFileSystem files(resolver_, &memory);
+  std::filesystem::current_path(root_);
+  write("FILE_ID.DIZ", "planted");
+  write("OTHER.TXT", "on disk");
+  memory.put("desc.sdi", "kept");
+  auto contents = [&](const std::string& dosPath) {
+    std::unique_ptr<ByteSource> file;
+    Status s = files.openForReading(dosPath, &file);
+    if (!s.ok()) return "failed: " + s.message();
+    char buffer[64];
+    std::size_t got = 0;
+    EXPECT_TRUE(file->read(buffer, sizeof buffer, &got).ok());
+    return std::string(buffer, got);
+  };
+  EXPECT_EQ(contents("FILE_ID.DIZ"),
+            "failed: opening FILE_ID.DIZ: No such file or directory");
+  EXPECT_EQ(contents("Desc.Sdi"), "kept");
+  EXPECT_EQ(contents("OTHER.TXT"), "on disk");
+  EXPECT_FALSE(files.exists("FILE_ID.DIZ"));
+  EXPECT_TRUE(files.exists("DESC.SDI"));
+  std::uint64_t size = 0;
+  ASSERT_TRUE(files.fileSize("DESC.SDI", &size).ok());
+  EXPECT_EQ(size, 4u);
+  // A path is no scratch name of the current directory.
+  EXPECT_EQ(contents("C:\\FILE_ID.DIZ"), "planted");
 }
 
 }  // namespace
