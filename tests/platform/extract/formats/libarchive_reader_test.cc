@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,39 @@ std::string replaced(std::string data, const std::string& from, const std::strin
     data.replace(at, from.size(), to);
   }
   return data;
+}
+
+// Bytes that deflate cannot make much smaller, the same in every run.
+std::string noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// `zip`, which has no comment, with its central records in the reverse order.
+std::string centralOrderReversed(const std::string& zip) {
+  auto little = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | static_cast<unsigned char>(zip[at + i]);
+    return value;
+  };
+  const std::size_t end = zip.size() - 22;
+  const std::size_t first = little(end + 16, 4);
+  std::vector<std::string> records;
+  for (std::size_t at = first; at < end;) {
+    std::size_t size = 46 + little(at + 28, 2) + little(at + 30, 2) + little(at + 32, 2);
+    records.push_back(zip.substr(at, size));
+    at += size;
+  }
+  std::string reversed = zip.substr(0, first);
+  for (auto record = records.rbegin(); record != records.rend(); ++record)
+    reversed += *record;
+  return reversed + zip.substr(end);
 }
 
 // Archives made with zip (and jlha) in a source folder, read with no outside tool at
@@ -115,6 +149,66 @@ TEST_F(LibarchiveTest, TakesTheWantedMembersWhateverTheirCaseOrFolder) {
     EXPECT_EQ(c.written, contentsOf(target_)) << names[0];
     EXPECT_EQ(c.description, readFile(target_ + "/FILE_ID.DIZ")) << names[0];
   }
+}
+
+// The layouts zip writes: descriptors after the data when it writes to a pipe, ZIP64
+// records, a program before the archive (with the offsets adjusted to it or not), and
+// a comment longer than the last 16 KiB.
+TEST_F(LibarchiveTest, ReadsEveryLayoutZipWrites) {
+  std::string text;
+  for (int i = 0; i < 60; ++i)
+    text += "A description line, number " + std::to_string(i) + "\r\n";
+  put("FILE_ID.DIZ", text);
+  put("FILLER.BIN", noise(40000));
+  put("COMMENT.TXT", std::string(20000, 'c') + "\n");
+  const std::string archive = work_.file("TEST.ZIP");
+  const std::string plain = work_.file("PLAIN.ZIP");
+  const std::string cases[] = {
+      "zip -q " + archive + " FILE_ID.DIZ FILLER.BIN",
+      "zip -q " + archive + " FILLER.BIN FILE_ID.DIZ",
+      "zip -q - FILLER.BIN FILE_ID.DIZ | cat > " + archive,
+      "zip -q -0 - FILE_ID.DIZ FILLER.BIN | cat > " + archive,
+      "zip -q -fz " + archive + " FILLER.BIN FILE_ID.DIZ",
+      "zip -q " + plain + " FILLER.BIN FILE_ID.DIZ && (head -c 5000 FILLER.BIN; cat " +
+          plain + ") > " + archive,
+      "zip -q " + plain + " FILLER.BIN FILE_ID.DIZ && (head -c 5000 FILLER.BIN; cat " +
+          plain + ") > " + archive + " && zip -q -A " + archive,
+      "zip -q " + archive + " FILLER.BIN FILE_ID.DIZ && zip -q -z " + archive +
+          " < COMMENT.TXT",
+  };
+  for (const std::string& script : cases) {
+    std::filesystem::remove(archive);
+    std::filesystem::remove(plain);
+    std::filesystem::remove_all(target_);
+    std::filesystem::create_directories(target_);
+    ASSERT_TRUE(runIn(source_, "sh", {"-c", script})) << script;
+    ExtractionRecord record = extract("PKUNZIP -O", archive);
+    EXPECT_EQ(RequestState::kWritten, record.requests[0].state) << script;
+    EXPECT_EQ(text, readFile(target_ + "/FILE_ID.DIZ")) << script;
+    EXPECT_EQ(RequestState::kSettled, record.requests[1].state) << script;
+  }
+}
+
+// Of two members in folders the one whose data comes first serves, whatever order the
+// central directory lists them in.
+TEST_F(LibarchiveTest, OfTwoMembersInFoldersTheFirstInTheFileServes) {
+  const std::string zip = zipArchive(
+      {{"A/FILE_ID.DIZ", "first in the file"}, {"B/FILE_ID.DIZ", "second in the file"}});
+  for (const std::string& bytes : {zip, centralOrderReversed(zip)}) {
+    ExtractionRecord record;
+    EXPECT_EQ("FILE_ID.DIZ", written("PKUNZIP -O", bytes, &record));
+    EXPECT_EQ("first in the file", readFile(target_ + "/FILE_ID.DIZ"));
+  }
+}
+
+// An upload cut short has no central directory; the members before the cut still count.
+TEST_F(LibarchiveTest, AnArchiveCutShortStillYieldsTheMembersBeforeTheCut) {
+  const std::string zip =
+      zipArchive({{"FILE_ID.DIZ", kDescription}, {"FILLER.BIN", noise(20000)}});
+  ExtractionRecord record;
+  EXPECT_EQ("FILE_ID.DIZ", written("PKUNZIP -O", zip.substr(0, 10000), &record));
+  EXPECT_EQ(RequestState::kWritten, record.requests[0].state);
+  EXPECT_EQ(kDescription, readFile(target_ + "/FILE_ID.DIZ"));
 }
 
 TEST_F(LibarchiveTest, SettlesWhatTheArchiveLacks) {
