@@ -1,7 +1,9 @@
 // ZipDirectory is the central directory of a ZIP archive, read inside the process: for
-// each member its stored name, method, flags, CRC, sizes, the system that made it and
-// its external attributes. Every length is checked against the file; a directory that
-// cannot be found or is damaged is a failure naming the archive.
+// each member its stored name, method, flags, CRC, sizes, the system that made it, its
+// external attributes and its record as stored, and whether the archive is laid out so
+// plainly that the stored offsets can be taken as they are. Every length is checked
+// against the file; a directory that cannot be found or is damaged is a failure naming
+// the archive.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_ZIP_DIRECTORY_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_ZIP_DIRECTORY_H_
 
@@ -27,6 +29,9 @@ struct ZipEntry {
   unsigned madeBy = 0;  // the system that wrote the entry; 3 is Unix
   std::uint32_t externalAttributes = 0;
   off_t localHeaderOffset = 0;
+  std::string_view record;  // the whole central header, name and extra field included
+  // The record holds a ZIP64 extra field, or a field that defers to one.
+  bool zip64 = false;
 
   bool encrypted() const { return (flags & 1) != 0; }
   // The file type of the Unix mode in the external attributes (S_IFREG, S_IFIFO, ...),
@@ -45,9 +50,28 @@ class ZipDirectory {
   const ZipEntry* find(std::string_view name) const;
   const std::vector<ZipEntry>& entries() const { return entries_; }
 
+  // True for an archive on one disk, without ZIP64 records, whose directory ends where
+  // the end record starts and lists as many entries as the end record counts: then
+  // every offset it stores is an offset in the file, whatever comes before the first
+  // member.
+  bool plain() const { return plain_; }
+  // Where the directory starts, as the end record says.
+  off_t offset() const { return offset_; }
+
+  // The last bytes of the archive, read to find the end record; `tailOffset()` is where
+  // they start in the file.
+  const std::vector<unsigned char>& tail() const { return tail_; }
+  off_t tailOffset() const { return tailOffset_; }
+
  private:
+  bool plainEnd(std::size_t at) const;
+
+  std::vector<unsigned char> tail_;
+  off_t tailOffset_ = 0;
   std::vector<unsigned char> bytes_;
   std::vector<ZipEntry> entries_;
+  off_t offset_ = 0;
+  bool plain_ = false;
 };
 
 // Lists the members of `archive` in the order of its central directory, numbered from

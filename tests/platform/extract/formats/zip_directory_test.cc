@@ -21,6 +21,12 @@ std::string withComment(std::string zip, const std::string& comment) {
   return zip + comment;
 }
 
+// `zip` with `bytes` written over it at `at`.
+std::string patched(std::string zip, std::size_t at, const std::string& bytes) {
+  zip.replace(at, bytes.size(), bytes);
+  return zip;
+}
+
 class ZipDirectoryTest : public ::testing::Test {
  protected:
   // Opens `bytes` written as a file; the file stays open for the test.
@@ -92,11 +98,6 @@ TEST_F(ZipDirectoryTest, FindsTheDirectoryBehindAnyComment) {
 TEST_F(ZipDirectoryTest, ADamagedDirectoryIsAFailure) {
   const std::string zip = zipArchive({{"FILE_ID.DIZ", "text"}, {"DESC.SDI", "more"}});
   const std::size_t end = zip.size() - 22;
-  auto patched = [&](std::size_t at, std::string bytes) {
-    std::string copy = zip;
-    copy.replace(at, bytes.size(), bytes);
-    return copy;
-  };
   const struct {
     std::string bytes;
     const char* why;
@@ -104,15 +105,59 @@ TEST_F(ZipDirectoryTest, ADamagedDirectoryIsAFailure) {
       {"", "no end of central directory"},
       {zip.substr(0, zip.size() - 1), "no end of central directory"},
       {withComment(zip, std::string(70000, 'c')), "no end of central directory"},
-      {patched(end + 12, std::string("\xff\xff\xff\x01", 4)),
+      {patched(zip, end + 12, std::string("\xff\xff\xff\x01", 4)),
        "central directory too big"},
-      {patched(end + 16, std::string("\xff\xff\x00\x00", 4)), "ends early"},
-      {patched(end + 16, std::string("\x01\x00\x00\x00", 4)), "bad central header"},
-      {patched(end + 12, std::string("\x32\x00\x00\x00", 4)), "central header cut short"},
+      {patched(zip, end + 16, std::string("\xff\xff\x00\x00", 4)), "ends early"},
+      {patched(zip, end + 16, std::string("\x01\x00\x00\x00", 4)), "bad central header"},
+      {patched(zip, end + 12, std::string("\x32\x00\x00\x00", 4)),
+       "central header cut short"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.why, read(c.bytes)) << c.why;
   }
+}
+
+// Plain: one disk, no ZIP64 field, the directory right before the end record and as
+// many entries in it as the end record counts.
+TEST_F(ZipDirectoryTest, TellsAPlainLayoutFromOthers) {
+  const std::string zip = zipArchive({{"FILE_ID.DIZ", "text"}, {"DESC.SDI", "more"}});
+  const std::size_t end = zip.size() - 22;
+  const std::size_t firstRecord = zip.find("PK\x01\x02");
+  const struct {
+    std::string bytes;
+    bool plain;
+    const char* shown;
+  } cases[] = {
+      {zip, true, "as written"},
+      {withComment(zip, "a comment"), true, "with a comment"},
+      {zip.substr(0, end) + "gap" + zip.substr(end), false, "a gap before the end"},
+      {patched(zip, end + 4, std::string("\x01\x00", 2)), false, "on disk 1"},
+      {patched(zip, end + 8, std::string("\x01\x00", 2)), false, "on two disks"},
+      {patched(zip, end + 8, std::string("\x03\x00\x03\x00", 4)), false,
+       "three entries counted"},
+      {patched(zip, firstRecord + 20, "\xff\xff\xff\xff"), false, "a ZIP64 size"},
+      {patched(zip, firstRecord + 42, "\xff\xff\xff\xff"), false, "a ZIP64 offset"},
+  };
+  for (const auto& c : cases) {
+    ZipDirectory directory;
+    ASSERT_TRUE(directory.read(archiveOf(c.bytes)).ok()) << c.shown;
+    EXPECT_EQ(c.plain, directory.plain()) << c.shown;
+  }
+}
+
+// An entry's record is its central header as stored; the tail the end record was
+// found in is kept with where it starts.
+TEST_F(ZipDirectoryTest, KeepsTheRecordsAndTheLastBytesAsRead) {
+  const std::string zip =
+      zipArchive({{"BIG.DAT", std::string(10000, 'x')}, {"FILE_ID.DIZ", "text"}});
+  ZipDirectory directory;
+  ASSERT_TRUE(directory.read(archiveOf(zip)).ok());
+  const std::size_t record = zip.rfind("PK\x01\x02");
+  EXPECT_EQ(zip.substr(record, 46 + 11), directory.entries()[1].record);
+  EXPECT_EQ(static_cast<off_t>(zip.size() - 4096), directory.tailOffset());
+  EXPECT_EQ(zip.substr(zip.size() - 4096),
+            std::string(directory.tail().begin(), directory.tail().end()));
+  EXPECT_EQ(static_cast<off_t>(zip.find("PK\x01\x02")), directory.offset());
 }
 
 TEST_F(ZipDirectoryTest, ListsTheMembersAsTheToolsWouldSeeThem) {
