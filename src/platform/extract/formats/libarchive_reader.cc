@@ -46,14 +46,14 @@ struct Pending {
 // What the archive's own headers store as the file type of a member that libarchive
 // presents as a regular file: its ZIP reader takes a FIFO for one on purpose (Info-ZIP's
 // zip -FI stores what it read from a FIFO), and its LHA reader keeps only the
-// permission bits of a stored Unix mode. The headers are read when the first wanted
-// member comes by, at most once per archive; headers that cannot be read leave
-// libarchive's judgement standing.
+// permission bits of a stored Unix mode. A ZIP's directory is read before the pass, an
+// LZH's headers as the wanted members come by; headers that cannot be read (a null
+// directory) leave libarchive's judgement standing.
 class StoredTypes {
  public:
   StoredTypes(LibarchiveReader::Format format, const ArchiveFile& archive,
-              ZipDirectory& zipDirectory)
-      : format_(format), archive_(archive), zip_(zipDirectory), lzh_(archive) {}
+              const ZipDirectory* zipDirectory)
+      : format_(format), zip_(zipDirectory), lzh_(archive) {}
 
   // True when the archive stores the member of libarchive's `index`-th header (from
   // 0), which libarchive names `name`, as a FIFO, folder, link, socket or device.
@@ -67,9 +67,7 @@ class StoredTypes {
   bool lzhNonRegular(std::size_t index, std::string_view name);
 
   LibarchiveReader::Format format_;
-  const ArchiveFile& archive_;
-  ZipDirectory& zip_;
-  enum class Directory { kUnread, kRead, kUnreadable } directory_ = Directory::kUnread;
+  const ZipDirectory* zip_;
   LzhHeaderReader lzh_;
   std::size_t lzhHeadersRead_ = 0;
   LzhMember lzhMember_;  // the last header read
@@ -80,11 +78,8 @@ class StoredTypes {
 // the directory is passed over wherever it stands, even if it is stored again as a
 // regular file.
 bool StoredTypes::zipNonRegular(std::string_view name) {
-  if (directory_ == Directory::kUnread) {
-    directory_ = zip_.read(archive_).ok() ? Directory::kRead : Directory::kUnreadable;
-  }
-  if (directory_ != Directory::kRead) return false;
-  return std::any_of(zip_.entries().begin(), zip_.entries().end(),
+  if (zip_ == nullptr) return false;
+  return std::any_of(zip_->entries().begin(), zip_->entries().end(),
                      [&](const ZipEntry& e) { return e.name == name && !e.regular(); });
 }
 
@@ -253,16 +248,30 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
                                  std::span<MemberRequest> requests,
                                  TargetDirectory& target) {
   if (!anyOpen(requests)) return Status::Ok();
-  if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
-    return libarchiveFailure(nullptr, "reading", archive.path, errno);
-  }
   ArchiveHandle a(archive_read_new(), archive_read_free);
   if (a == nullptr) return libarchiveFailure(nullptr, "reading", archive.path);
   int r = format_ == Format::kZip ? archive_read_support_format_zip(a.get())
                                   : archive_read_support_format_lha(a.get());
-  if (r == ARCHIVE_OK) r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
+  const ZipDirectory* zipDirectory = nullptr;
+  bool excerpt = false;
+  if (format_ == Format::kZip && zipDirectory_.read(archive).ok()) {
+    zipDirectory = &zipDirectory_;
+    excerpt = zipExcerpt_.make(archive, zipDirectory_, [&](const ZipEntry& entry) {
+      return std::any_of(requests.begin(), requests.end(), [&](const MemberRequest& q) {
+        return q.state == RequestState::kOpen && memberMatches(entry.name, q.wantedName);
+      });
+    });
+  }
+  if (r == ARCHIVE_OK && excerpt) {
+    r = zipExcerpt_.open(a.get());
+  } else if (r == ARCHIVE_OK) {
+    if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
+      return libarchiveFailure(nullptr, "reading", archive.path, errno);
+    }
+    r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
+  }
   if (r != ARCHIVE_OK) return libarchiveFailure(a.get(), "opening", archive.path);
-  StoredTypes storedTypes(format_, archive, zipDirectory_);
+  StoredTypes storedTypes(format_, archive, zipDirectory);
   return Pass(a.get(), archive, requests, target, buffer_, storedTypes).run();
 }
 

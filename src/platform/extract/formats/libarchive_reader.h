@@ -1,6 +1,8 @@
 // LibarchiveReader reads ZIP or LZH archives inside the process through libarchive:
 // one pass over the member headers in archive order, the data of unwanted members
-// skipped, stopping as soon as every wanted member is decided. A member whose method
+// skipped, stopping as soon as every wanted member is decided. Of a plainly laid out
+// ZIP libarchive sees only the members whose names are wanted, picked by the central
+// directory, so that nothing else of the archive is read. A member whose method
 // libarchive lacks (Shrink, Reduce, Implode, old LHA methods) stays open for the next
 // extractor, with its stored name; an encrypted one is settled unwritten. A member
 // whose stored Unix mode marks a FIFO, folder, link, socket or device is passed over
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/extract/formats/zip_directory.h"
+#include "platform/extract/formats/zip_excerpt.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
@@ -29,7 +32,8 @@ class LibarchiveReader : public MemberExtractor {
  private:
   Format format_;
   std::vector<char> buffer_;   // one block of decoded data, kept between archives
-  ZipDirectory zipDirectory_;  // read when a wanted member needs it; kept likewise
+  ZipDirectory zipDirectory_;  // of the ZIP being read; kept likewise
+  ZipExcerpt zipExcerpt_;
 };
 
 }  // namespace korvane

@@ -370,6 +370,18 @@ TEST_F(LibarchiveTest, DamageInAMemberNotWantedDoesNotMatter) {
   EXPECT_EQ(kDescription, readFile(target_ + "/FILE_ID.DIZ"));
 }
 
+// The central directory names the members; the header of one not wanted is never
+// read, so damage there does not matter either.
+TEST_F(LibarchiveTest, ADamagedHeaderOfAMemberNotWantedDoesNotMatter) {
+  std::string zip = zipArchive({{"BROKEN.TXT", "its header gets damaged"},
+                                {"FILE_ID.DIZ", kDescription},
+                                {"DOCS/DESC.SDI", "in a folder"}});
+  zip.replace(0, 4, "XXXX");
+  ExtractionRecord record;
+  EXPECT_EQ("DESC.SDI FILE_ID.DIZ", written("PKUNZIP -O", zip, &record));
+  EXPECT_EQ(kDescription, readFile(target_ + "/FILE_ID.DIZ"));
+}
+
 TEST_F(LibarchiveTest, ADescriptionOfFiftyMegabytesIsCutAtOneMebibyte) {
   {
     std::ofstream zeros(source_ + "/FILE_ID.DIZ", std::ios::binary);
