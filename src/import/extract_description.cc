@@ -60,25 +60,48 @@ Status clearStaleDescriptions(RunContext& context) {
   return runShellLines(context, commands::staleDescriptionRemovals());
 }
 
+namespace {
+
+// A name an outside interpreter would take apart is never put into its command line.
+bool unsafeForInterpreter(const RunContext& context, const DirEntry& entry) {
+  return !context.platform.interpreter.isBuiltIn() &&
+         entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos;
+}
+
+// The archiver's command line for the entry, or "" when the table has no archiver
+// for its extension.
+std::string extractionLine(const RunContext& context, const DirEntry& entry) {
+  const Archiver* archiver = archiverFor(entry.extension);
+  if (archiver == nullptr) return "";
+  return commands::extract(context.dialect, archiver->command, context.diskDir,
+                           entry.fileName);
+}
+
+}  // namespace
+
+void announceExtraction(RunContext& context, const DirEntry& entry) {
+  if (unsafeForInterpreter(context, entry)) return;
+  std::string line = extractionLine(context, entry);
+  if (!line.empty()) context.platform.interpreter.prefetch(line);
+}
+
 Status extractDescription(RunContext& context, const DirEntry& entry,
                           DescriptionSource* source) {
   *source = DescriptionSource::kNone;
   printProgress(context, entry.fileName);
-  if (!context.platform.interpreter.isBuiltIn() &&
-      entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos) {
+  if (unsafeForInterpreter(context, entry)) {
     context.console.printLine("Unsafe file name...        SKIPPED");
     return Status::Ok();
   }
-  const Archiver* archiver = archiverFor(entry.extension);
-  if (archiver == nullptr) {
+  std::string line = extractionLine(context, entry);
+  if (line.empty()) {
     return Status::Failure("no archiver for the extension " + entry.extension);
   }
   context.channel3.close();
   Status s = runShellLines(context,
                            commands::removeDescriptionsBeforeExtraction(context.dialect));
   if (!s.ok()) return s;
-  s = runShell(context, commands::extract(context.dialect, archiver->command,
-                                          context.diskDir, entry.fileName));
+  s = runShell(context, line);
   if (!s.ok()) return s;
   *source = probe(context);
   return Status::Ok();

@@ -15,6 +15,10 @@ struct RunContext;
 
 Status clearStaleDescriptions(RunContext& context);
 
+// Tells the command interpreter that the archive's extraction will be asked for soon,
+// so that it may begin early; nothing is printed or run.
+void announceExtraction(RunContext& context, const DirEntry& entry);
+
 // `*source` is the file left open on channel 3, or kNone when the archive was
 // reported as skipped.
 Status extractDescription(RunContext& context, const DirEntry& entry,

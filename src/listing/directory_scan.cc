@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/extract_description.h"
 #include "import/import_description.h"
@@ -16,6 +17,23 @@ namespace korvane {
 namespace {
 
 constexpr const char* kFileList = "FILELIST.TMP";
+// How many lines of the captured directory are looked at ahead of the one at hand.
+constexpr std::size_t kLinesAhead = 32;
+
+// The archives of the next lines are announced to the command interpreter, which may
+// read them while this pass and the ones before them print and write.
+Status announceUpcoming(RunContext& context) {
+  std::vector<std::string> fresh;
+  Status s = context.channel1.peekNewLines(kLinesAhead, &fresh);
+  if (!s.ok()) return s;
+  for (const std::string& line : fresh) {
+    if (std::optional<DirEntry> entry =
+            parseDirLine(line, context.dialect, context.nameIndex)) {
+      announceExtraction(context, *entry);
+    }
+  }
+  return Status::Ok();
+}
 
 }  // namespace
 
@@ -62,6 +80,8 @@ Status scanNextLine(RunContext& context, PassOutcome* outcome) {
     *outcome = PassOutcome::kAtEnd;
     return Status::Ok();
   }
+  s = announceUpcoming(context);
+  if (!s.ok()) return s;
   std::string line;
   s = context.channel1.readTextLine(&line);
   if (!s.ok()) return s;

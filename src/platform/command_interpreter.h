@@ -25,6 +25,10 @@ class CommandInterpreter {
   // interpreter: it takes every character of a line literally, and its DIR of a
   // directory that does not exist lists nothing, so the run judges such things itself.
   virtual bool isBuiltIn() const = 0;
+  // `commandLine` will be run soon, unchanged: an interpreter may begin on it early
+  // (on other threads), as long as running it then gives what it would have given
+  // anyway. Nothing comes back; the line still runs through run().
+  virtual void prefetch(const std::string& commandLine) { (void)commandLine; }
 };
 
 }  // namespace korvane

@@ -30,15 +30,42 @@ Status TextInputChannel::open(FileSystem& files, const std::string& dosPath) {
 }
 
 void TextInputChannel::close() {
+  ahead_.clear();
+  handedOut_ = 0;
   reader_.reset();
   file_.reset();
 }
 
 Status TextInputChannel::readTextLine(std::string* line) {
-  return reader_->readTextLine(line);
+  if (ahead_.empty()) return reader_->readTextLine(line);
+  *line = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (handedOut_ > 0) --handedOut_;
+  return Status::Ok();
 }
 
-Status TextInputChannel::atEndOfText(bool* atEnd) { return reader_->atEndOfText(atEnd); }
+Status TextInputChannel::atEndOfText(bool* atEnd) {
+  if (!ahead_.empty()) {
+    *atEnd = false;
+    return Status::Ok();
+  }
+  return reader_->atEndOfText(atEnd);
+}
+
+Status TextInputChannel::peekNewLines(std::size_t window,
+                                      std::vector<std::string>* fresh) {
+  while (ahead_.size() < window) {
+    bool atEnd = false;
+    Status s = reader_->atEndOfText(&atEnd);
+    if (!s.ok()) return s;
+    if (atEnd) break;
+    s = reader_->readTextLine(&ahead_.emplace_back());
+    if (!s.ok()) return s;
+  }
+  fresh->assign(ahead_.begin() + static_cast<std::ptrdiff_t>(handedOut_), ahead_.end());
+  handedOut_ = ahead_.size();
+  return Status::Ok();
+}
 
 bool TextInputChannel::textEndsWithoutLineEnd() const {
   return reader_->textEndsWithoutLineEnd();

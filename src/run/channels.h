@@ -6,9 +6,11 @@
 #define KORVANE_RUN_CHANNELS_H_
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/text_reader.h"
 #include "platform/base/status.h"
@@ -27,11 +29,17 @@ class TextInputChannel {
   // Once the end has been met: the text is not empty and its last byte is neither CR
   // nor LF, so a line appended to it would run onto its last line.
   bool textEndsWithoutLineEnd() const;
+  // Reads ahead until `window` lines (the next one among them) wait, or the text ends,
+  // and hands out those that no earlier call handed out. What readTextLine and
+  // atEndOfText give is the same as without it.
+  Status peekNewLines(std::size_t window, std::vector<std::string>* fresh);
 
  private:
   std::string path_;
   std::unique_ptr<ByteSource> file_;
   std::unique_ptr<TextReader> reader_;
+  std::deque<std::string> ahead_;  // lines read ahead, the next one first
+  std::size_t handedOut_ = 0;      // of those, how many peekNewLines handed out
 };
 
 class TextOutputChannel {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,29 @@ TEST_F(ScanNextLineTest, SkippedArchiveIsFollowedByTheNext) {
                                 kRemovals[1], kDemoExtract, kRemovals[0], kRemovals[1]}));
   EXPECT_EQ(context_.entriesAdded, 1);
   EXPECT_EQ(scratch(), "DEMO.ZIP       123456  01-05-96  DEMO TOOL\r\n");
+}
+
+TEST_F(ScanNextLineTest, ArchivesAheadAreAnnouncedOnceBeforeTheirTurn) {
+  context_.nameIndex.add("DEMO.ZIP");
+  const std::string oldLine = "OLD      ARJ        54321  01-04-96  10:15p";
+  const std::string oldExtract = "ARJ E D:\\DL20\\OLD.ARJ FILE_ID.DIZ DESC.SDI >NUL";
+  const std::string newLine = "NEW      LZH        54321  01-04-96  10:15p";
+  const std::string newExtract = "LHA E D:\\DL20\\NEW.LZH FILE_ID.DIZ DESC.SDI >NUL";
+  // Listed already, not an archive, a name an outside interpreter would split:
+  // none is announced.
+  start(kDemoLine + "\r\n" + oldLine + "\r\nREADME   TXT   1,024  01-05-96  10:15p\r\n" +
+        "A&B      ZIP        54321  01-04-96  10:15p\r\n" + newLine + "\r\n");
+  EXPECT_EQ(pass(), PassOutcome::kNextPass);
+  EXPECT_EQ(fake_.interpreter.prefetched(),
+            (std::vector<std::string>{oldExtract, newExtract}));
+  EXPECT_TRUE(fake_.interpreter.lines().empty());
+  while (pass() != PassOutcome::kAtEnd) {
+  }
+  EXPECT_EQ(fake_.interpreter.prefetched(),
+            (std::vector<std::string>{oldExtract, newExtract}));
+  EXPECT_EQ(std::count(fake_.interpreter.lines().begin(), fake_.interpreter.lines().end(),
+                       newExtract),
+            1);
 }
 
 TEST_F(ScanNextLineTest, EscDuringTheImportStopsWithTheDescriptionOpen) {

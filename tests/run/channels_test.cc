@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/memory_file_system.h"
 
@@ -60,6 +61,33 @@ TEST_F(ChannelsTest, ClosingAClosedChannelDoesNothingAndAChannelCanBeReused) {
   ASSERT_TRUE(text.open(files_, "C.TXT").ok());
   text.close();
   EXPECT_TRUE(text.open(files_, "A.TXT").ok());
+}
+
+TEST_F(ChannelsTest, LinesReadAheadAreHandedOutOnceAndStillReadInOrder) {
+  files_.files["C.TXT"] = "1\r\n2\r\n3\r\n4\r\n5";
+  TextInputChannel text;
+  ASSERT_TRUE(text.open(files_, "C.TXT").ok());
+  std::vector<std::string> fresh;
+  ASSERT_TRUE(text.peekNewLines(2, &fresh).ok());
+  EXPECT_EQ(fresh, (std::vector<std::string>{"1", "2"}));
+  ASSERT_TRUE(text.peekNewLines(2, &fresh).ok());
+  EXPECT_TRUE(fresh.empty());
+  std::vector<std::string> read;
+  for (;;) {
+    bool atEnd = false;
+    ASSERT_TRUE(text.atEndOfText(&atEnd).ok());
+    if (atEnd) break;
+    ASSERT_TRUE(text.peekNewLines(3, &fresh).ok());
+    read.push_back("peek:" + std::to_string(fresh.size()));
+    std::string line;
+    ASSERT_TRUE(text.readTextLine(&line).ok());
+    read.push_back(line);
+  }
+  // The window moves on with every line read: one new line comes into it each time,
+  // none once the text has ended.
+  EXPECT_EQ(read, (std::vector<std::string>{"peek:1", "1", "peek:1", "2", "peek:1", "3",
+                                            "peek:0", "4", "peek:0", "5"}));
+  EXPECT_TRUE(text.textEndsWithoutLineEnd());
 }
 
 }  // namespace

@@ -88,8 +88,15 @@ class RecordingInterpreter : public CommandInterpreter {
   void setEffect(Effect effect) { effect_ = std::move(effect); }
   const std::vector<std::string>& lines() const { return lines_; }
 
+  void prefetch(const std::string& commandLine) override {
+    prefetched_.push_back(commandLine);
+  }
+  // The lines announced for later, in order.
+  const std::vector<std::string>& prefetched() const { return prefetched_; }
+
  private:
   std::vector<std::string> lines_;
+  std::vector<std::string> prefetched_;
   Effect effect_;
   bool builtIn_ = false;
 };
