@@ -44,4 +44,18 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
   };
 }
 
+CommandAnnouncement archiverAnnouncement(ArchiveExtractor& extractor,
+                                         std::string_view archiverCommand) {
+  return [&extractor, command = std::string(archiverCommand)](CommandContext& context,
+                                                              CommandArguments args) {
+    std::string archive;
+    std::vector<std::string> members;
+    std::string archiveHostPath;
+    if (splitArchiverArguments(args, &archive, &members) &&
+        context.lookUp(archive, &archiveHostPath)) {
+      extractor.prefetch(command, archiveHostPath, members);
+    }
+  };
+}
+
 }  // namespace korvane

@@ -26,6 +26,10 @@ bool splitArchiverArguments(CommandArguments args, std::string* archive,
 // function.
 CommandFunction archiverCommand(ArchiveExtractor& extractor,
                                 std::string_view archiverCommand);
+// The announcement of that command: hands the extraction it will ask for to
+// `extractor`'s prefetch.
+CommandAnnouncement archiverAnnouncement(ArchiveExtractor& extractor,
+                                         std::string_view archiverCommand);
 
 }  // namespace korvane
 

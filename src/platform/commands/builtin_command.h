@@ -17,6 +17,9 @@ namespace korvane {
 using CommandArguments = std::span<const std::string>;
 // Carries out the command with the words after its name.
 using CommandFunction = std::function<bool(CommandContext&, CommandArguments)>;
+// Told that the command will be run soon with these words, it may begin early on what
+// the command will then read; it writes nothing and reports nothing.
+using CommandAnnouncement = std::function<void(CommandContext&, CommandArguments)>;
 
 struct BuiltinCommand {
   // Upper-case words, one blank between them; matched without regard to letter case.
@@ -26,6 +29,7 @@ struct BuiltinCommand {
   // redirection target first; a command that must be able to leave no file opens it
   // itself, through its first write.
   bool opensOutputItself = false;
+  CommandAnnouncement announce;  // may be empty
 };
 
 using BuiltinCommandTable = std::vector<BuiltinCommand>;

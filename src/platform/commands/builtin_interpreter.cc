@@ -51,6 +51,22 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
   return context.writeFailure();
 }
 
+void BuiltinInterpreter::prefetch(const std::string& commandLine) {
+  ShellLine parsed;
+  if (!parseShellLine(commandLine, &parsed)) return;
+  CommandArguments command = parsed.words;
+  while (startsWithIfExist(command)) command = command.subspan(kIfExistWords);
+  CommandArguments args;
+  const BuiltinCommand* entry = find(command, &args);
+  if (entry == nullptr || !entry->announce) return;
+  CommandContext context(resolver_, std::nullopt, memory_);
+  try {
+    entry->announce(context, args);
+  } catch (const std::bad_alloc&) {
+    // Nothing was begun; the line itself meets the shortage when it runs.
+  }
+}
+
 const BuiltinCommand* BuiltinInterpreter::find(CommandArguments words,
                                                CommandArguments* args) const {
   for (std::size_t i = 0; i < commands_.size(); ++i) {
@@ -106,7 +122,8 @@ BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
       {"COPY", runCopy}, {"COPY/Y", runCopy},
   };
   for (std::string_view archiver : chainedArchiverCommands()) {
-    table.push_back({std::string(archiver), archiverCommand(extractor, archiver)});
+    table.push_back({std::string(archiver), archiverCommand(extractor, archiver), false,
+                     archiverAnnouncement(extractor, archiver)});
   }
   return table;
 }

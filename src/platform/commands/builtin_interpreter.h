@@ -28,6 +28,9 @@ class BuiltinInterpreter : public CommandInterpreter {
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
+  // Passes the line to the announcement of its command, if it has one; the line's IF
+  // EXIST conditions and output are left for when it runs.
+  void prefetch(const std::string& commandLine) override;
 
  private:
   const BuiltinCommand* find(CommandArguments words, CommandArguments* args) const;

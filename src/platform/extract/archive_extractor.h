@@ -35,6 +35,14 @@ class ArchiveExtractor {
                                    const std::string& archiveHostPath,
                                    const std::vector<std::string>& memberNames,
                                    const MemberTarget& target) = 0;
+  // The same extraction is likely to be asked for soon: the extractor may begin on it
+  // beside the caller, keeping what it finds until extract() asks, as long as extract()
+  // then gives what it would have given without. Nothing is written anywhere.
+  virtual void prefetch(std::string_view archiverCommand,
+                        const std::string& archiveHostPath,
+                        const std::vector<std::string>& memberNames) {
+    (void)archiverCommand, (void)archiveHostPath, (void)memberNames;
+  }
 };
 
 }  // namespace korvane

@@ -48,7 +48,14 @@ class RecordingExtractor : public ArchiveExtractor {
     }
     return {written, targetFailure};
   }
+  void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
+                const std::vector<std::string>& memberNames) override {
+    std::string call = std::string(archiverCommand) + "|" + archiveHostPath + "|";
+    for (const std::string& member : memberNames) call += member + ",";
+    prefetched.push_back(call);
+  }
   std::vector<std::string> calls;
+  std::vector<std::string> prefetched;
   std::string held;
   Status targetFailure;
 };
@@ -318,6 +325,30 @@ TEST_F(BuiltinInterpreterTest, ArchiverCommandsGoToTheExtractor) {
               visible(ScratchDirectory::entries()))
         << line;
   }
+}
+
+// An archiver line announced ahead reaches the extractor's prefetch with the archive
+// resolved; nothing runs, nothing is written or printed, and other lines are ignored.
+TEST_F(BuiltinInterpreterTest, AnnouncedArchiverLinesArePrefetched) {
+  scratch_.reset({{"ARC", kDirectory}});
+  const std::string lines[] = {
+      "IF EXIST ARC\\DEMO.X PKUNZIP -O arc\\demo.x FILE_ID.DIZ DESC.SDI >NUL",
+      "ARJ E ARC\\OLD.ARJ FILE_ID.DIZ",
+      "ARJ E Q:\\OLD.ARJ FILE_ID.DIZ",  // no such drive
+      "ARJ E ARC\\OLD.ARJ ..\\X.DIZ",   // not a plain member name
+      "DEL ARC\\OLD.ARJ",
+      "ZAP ARC\\OLD.ARJ",
+      "ARJ E ARC\\OLD.ARJ \"FILE_ID.DIZ",
+  };
+  std::string output = captureStandardOutput([&] {
+    for (const std::string& line : lines) interpreter_.prefetch(line);
+  });
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(extractor_.prefetched,
+            (std::vector<std::string>{"PKUNZIP -O|ARC/demo.x|FILE_ID.DIZ,DESC.SDI,",
+                                      "ARJ E|ARC/OLD.ARJ|FILE_ID.DIZ,"}));
+  EXPECT_TRUE(extractor_.calls.empty());
+  EXPECT_EQ(visible(Entries{{"ARC", kDirectory}}), visible(ScratchDirectory::entries()));
 }
 
 // A member that could not be written into the current directory fails the line, so

@@ -1,0 +1,49 @@
+#include "platform/base/worker_threads.h"
+
+#include <utility>
+
+#include "platform/base/blocked_signals.h"
+
+namespace korvane {
+
+WorkerThreads::WorkerThreads(std::size_t count) {
+  BlockedSignals blocked;  // a new thread starts with the mask of the one making it
+  threads_.reserve(count);
+  for (std::size_t worker = 0; worker < count; ++worker) {
+    threads_.emplace_back([this, worker] { run(worker); });
+  }
+}
+
+WorkerThreads::~WorkerThreads() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    tasks_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerThreads::post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void WorkerThreads::run(std::size_t worker) {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (stopping_) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task(worker);
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+// WorkerThreads runs tasks on a few threads of its own, the oldest task first. The
+// threads hold every signal that can be held, so that signals reach the main thread,
+// whose handlers end the process at once. Going away, it drops the tasks still waiting,
+// lets the workers finish the ones at hand, and joins them.
+#ifndef KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
+#define KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+class WorkerThreads {
+ public:
+  // A task is told which worker runs it (0 to count() - 1), for state of its own.
+  using Task = std::function<void(std::size_t worker)>;
+
+  explicit WorkerThreads(std::size_t count);
+  ~WorkerThreads();
+  WorkerThreads(const WorkerThreads&) = delete;
+  WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+  std::size_t count() const { return threads_.size(); }
+  void post(Task task);
+
+ private:
+  void run(std::size_t worker);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace korvane
+
+#endif  // KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
