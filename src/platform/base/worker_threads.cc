@@ -6,6 +6,16 @@
 
 namespace korvane {
 
+namespace {
+
+// A worker is woken for a task that finds none waiting before it, and one more for
+// every few that pile up: quick tasks are then done in turn by a worker that is awake
+// anyway, instead of costing a wake-up each, while slow ones (a cold cache) spread
+// over more workers as they wait.
+constexpr std::size_t kTasksPerWake = 4;
+
+}  // namespace
+
 WorkerThreads::WorkerThreads(std::size_t count) {
   BlockedSignals blocked;  // a new thread starts with the mask of the one making it
   threads_.reserve(count);
@@ -25,11 +35,13 @@ WorkerThreads::~WorkerThreads() {
 }
 
 void WorkerThreads::post(Task task) {
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    wake = tasks_.size() % kTasksPerWake == 1;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 void WorkerThreads::run(std::size_t worker) {

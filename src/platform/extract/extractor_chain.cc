@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/base/unique_fd.h"
@@ -48,9 +51,18 @@ bool validWantedName(const std::string& name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
+std::vector<MemberRequest> requestsFor(const std::vector<std::string>& memberNames) {
+  std::vector<MemberRequest> requests;
+  for (const std::string& name : memberNames) {
+    if (validWantedName(name)) requests.emplace_back().wantedName = name;
+  }
+  return requests;
+}
+
 // Opens what a caller may have uploaded under the archive's name: read-only, never a
 // device or FIFO that could block, a regular file or nothing.
-Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archive) {
+Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archive,
+                   ArchiveIdentity* identity) {
   fd->reset(::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd->valid()) return Status::FromErrno("opening", hostPath, errno);
   struct stat status {};
@@ -59,7 +71,52 @@ Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archi
   if (!S_ISREG(status.st_mode))
     return Status::Failure("opening " + hostPath + ": not a file");
   *archive = {fd->get(), hostPath, status.st_size};
+  *identity = ArchiveIdentity::of(status);
   return Status::Ok();
+}
+
+// Tells apart the extractions asked for: the command, the archive, the wanted names.
+std::string prefetchKey(std::string_view archiverCommand, const std::string& hostPath,
+                        const std::vector<MemberRequest>& requests) {
+  std::string key(archiverCommand);
+  key += '\0';
+  key += hostPath;
+  for (const MemberRequest& request : requests) {
+    key += '\0';
+    key += request.wantedName;
+  }
+  return key;
+}
+
+// Whether the chain goes on after the reading ahead: a request is still open and a
+// step is left.
+bool toolsLeft(const ChainDefinition& chain, const PrefetchedExtraction& reading) {
+  return anyOpen(reading.requests) && reading.step < chain.steps.size() &&
+         chain.steps[reading.step].kind != ExtractorKind::kNone;
+}
+
+// What the archive's name stands for now, as openArchive would find it; nothing when it
+// is not a regular file.
+std::optional<ArchiveIdentity> currentIdentity(const std::string& hostPath) {
+  struct stat status {};
+  if (::stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return ArchiveIdentity::of(status);
+}
+
+// Writes what a reading ahead wrote into memory into the real target, as the readers
+// would have; a member the target refuses is settled, as theirs would be.
+void writeReadAhead(PrefetchedExtraction& reading, TargetDirectory& target) {
+  for (MemberRequest& request : reading.requests) {
+    if (request.state != RequestState::kWritten) continue;
+    const std::string* bytes = reading.members.find(request.wantedName);
+    MemberWriter writer(target, request.wantedName);
+    Status s = writer.begin();
+    if (s.ok() && bytes != nullptr) s = writer.append(bytes->data(), bytes->size());
+    if (s.ok()) s = writer.commit();
+    request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+  }
 }
 
 }  // namespace
@@ -79,8 +136,14 @@ const ChainDefinition* chainDefinitionFor(std::string_view archiverCommand) {
   return nullptr;
 }
 
+std::size_t defaultPrefetchWorkers() {
+  unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, 8);
+}
+
 ExtractorChain::ExtractorChain(ToolLocator locate,
-                               std::chrono::milliseconds toolTimeLimit)
+                               std::chrono::milliseconds toolTimeLimit,
+                               std::size_t prefetchWorkers)
     : locateOnce_([this, locate = std::move(locate)](std::string_view program) {
         auto known = toolPaths_.find(program);
         if (known == toolPaths_.end()) {
@@ -88,7 +151,9 @@ ExtractorChain::ExtractorChain(ToolLocator locate,
         }
         return known->second;
       }),
-      toolTimeLimit_(toolTimeLimit) {}
+      toolTimeLimit_(toolTimeLimit),
+      workerReaders_(prefetchWorkers),
+      prefetch_(prefetchWorkers) {}
 
 ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
                                          const std::string& archiveHostPath,
@@ -110,17 +175,24 @@ ExtractionRecord ExtractorChain::extractRecorded(
     std::string_view archiverCommand, const std::string& archiveHostPath,
     const std::vector<std::string>& memberNames, const MemberTarget& target) {
   ExtractionRecord record;
-  for (const std::string& name : memberNames) {
-    if (validWantedName(name)) record.requests.emplace_back().wantedName = name;
-  }
+  record.requests = requestsFor(memberNames);
+  std::optional<PrefetchedExtraction> ahead =
+      prefetch_.take(prefetchKey(archiverCommand, archiveHostPath, record.requests));
   const ChainDefinition* chain = chainDefinitionFor(archiverCommand);
   UniqueFd fd;
   ArchiveFile archive;
+  ArchiveIdentity identity;
   TargetDirectory targetDirectory;
   Status s = chain != nullptr
                  ? Status::Ok()
                  : Status::Failure("no extractors for " + std::string(archiverCommand));
-  if (s.ok()) s = openArchive(archiveHostPath, &fd, &archive);
+  // What was read ahead stands for the readers' steps, unless the name now stands for
+  // another file or the file has changed since. When no tool is left to run, the
+  // archive need not even be opened.
+  bool readAheadIsAll = s.ok() && ahead && !toolsLeft(*chain, *ahead) &&
+                        currentIdentity(archiveHostPath) == ahead->archive;
+  if (s.ok() && !readAheadIsAll)
+    s = openArchive(archiveHostPath, &fd, &archive, &identity);
   if (!s.ok()) {
     record.failures.push_back(s.message());
     return record;
@@ -131,8 +203,16 @@ ExtractionRecord ExtractorChain::extractRecorded(
     record.targetFailure = s;
     return record;
   }
+  std::size_t first = 0;
+  if (ahead && (readAheadIsAll || ahead->archive == identity)) {
+    writeReadAhead(*ahead, targetDirectory);
+    record.requests = std::move(ahead->requests);
+    record.failures = std::move(ahead->failures);
+    first = readAheadIsAll ? chain->steps.size() : ahead->step;
+  }
   ToolBudget budget(toolTimeLimit_);
-  for (const ExtractorStep& step : chain->steps) {
+  for (std::size_t i = first; i < chain->steps.size(); ++i) {
+    const ExtractorStep& step = chain->steps[i];
     if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
     s = runStep(*chain, step, archive, record.requests, targetDirectory, budget);
     if (!s.ok()) record.failures.push_back(s.message());
@@ -141,24 +221,53 @@ ExtractionRecord ExtractorChain::extractRecorded(
   return record;
 }
 
+void ExtractorChain::prefetch(std::string_view archiverCommand,
+                              const std::string& archiveHostPath,
+                              const std::vector<std::string>& memberNames) {
+  const ChainDefinition* chain = chainDefinitionFor(archiverCommand);
+  if (chain == nullptr || !InProcessReaders::reads(chain->steps[0].kind)) return;
+  std::vector<MemberRequest> requests = requestsFor(memberNames);
+  if (requests.empty()) return;
+  std::string key = prefetchKey(archiverCommand, archiveHostPath, requests);
+  prefetch_.begin(std::move(key), [this, chain, archiveHostPath, requests](
+                                      std::size_t worker, PrefetchedExtraction* reading) {
+    return readAhead(*chain, archiveHostPath, requests, worker, reading);
+  });
+}
+
+bool ExtractorChain::readAhead(const ChainDefinition& chain,
+                               const std::string& archiveHostPath,
+                               std::vector<MemberRequest> requests, std::size_t worker,
+                               PrefetchedExtraction* reading) {
+  UniqueFd fd;
+  ArchiveFile archive;
+  if (!openArchive(archiveHostPath, &fd, &archive, &reading->archive).ok()) return false;
+  std::unique_ptr<InProcessReaders>& readers = workerReaders_[worker];
+  if (!readers) readers = std::make_unique<InProcessReaders>();
+  TargetDirectory target;
+  if (!target.open(reading->members).ok()) return false;
+  reading->requests = std::move(requests);
+  std::size_t step = 0;
+  for (; step < chain.steps.size(); ++step) {
+    ExtractorKind kind = chain.steps[step].kind;
+    if (!InProcessReaders::reads(kind) || !anyOpen(reading->requests)) break;
+    Status s = readers->extract(kind, archive, reading->requests, target);
+    if (!s.ok()) reading->failures.push_back(s.message());
+  }
+  reading->step = step;
+  return target.failure().ok();
+}
+
 Status ExtractorChain::runStep(const ChainDefinition& chain, const ExtractorStep& step,
                                const ArchiveFile& archive,
                                std::span<MemberRequest> requests, TargetDirectory& target,
                                ToolBudget& budget) {
-  switch (step.kind) {
-    case ExtractorKind::kLibarchiveZip:
-      return zipReader_.extract(archive, requests, target);
-    case ExtractorKind::kZipReduceReader:
-      return reduceReader_.extract(archive, requests, target);
-    case ExtractorKind::kLibarchiveLha:
-      return lhaReader_.extract(archive, requests, target);
-    case ExtractorKind::kHypReader:
-      return hypReader_.extract(archive, requests, target);
-    case ExtractorKind::kTool:
-      return ToolExtractor(*step.tool, locateOnce_, budget, chain.storedMembers)
-          .extract(archive, requests, target);
-    case ExtractorKind::kNone:
-      break;
+  if (step.kind == ExtractorKind::kTool) {
+    return ToolExtractor(*step.tool, locateOnce_, budget, chain.storedMembers)
+        .extract(archive, requests, target);
+  }
+  if (InProcessReaders::reads(step.kind)) {
+    return readers_.extract(step.kind, archive, requests, target);
   }
   return Status::Ok();
 }

@@ -3,21 +3,23 @@
 // them; the first is asked for every wanted member, each next one only for those the
 // archive may hold and the earlier ones could not decode. It owns the chain table and
 // looks each tool up once. The outside tools asked for one archive share one time
-// limit between them. An archive that cannot be read yields no member.
+// limit between them. An archive that cannot be read yields no member. The readers'
+// part of an extraction announced through prefetch() is done ahead on worker threads,
+// each with readers of its own; the tools always run on the caller's thread.
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTOR_CHAIN_H_
 #define KORVANE_PLATFORM_EXTRACT_EXTRACTOR_CHAIN_H_
 
 #include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/extract/archive_extractor.h"
-#include "platform/extract/formats/hyp_reader.h"
-#include "platform/extract/formats/libarchive_reader.h"
-#include "platform/extract/formats/zip_reduce_reader.h"
+#include "platform/extract/extraction_prefetch.h"
+#include "platform/extract/in_process_readers.h"
 #include "platform/extract/members/member_extractor.h"
 #include "platform/extract/tools/tool_budget.h"
 #include "platform/extract/tools/tool_extractor.h"
@@ -25,15 +27,6 @@
 #include "platform/extract/tools/tool_time_limit.h"
 
 namespace korvane {
-
-enum class ExtractorKind {
-  kNone,
-  kLibarchiveZip,
-  kZipReduceReader,
-  kLibarchiveLha,
-  kHypReader,
-  kTool,
-};
 
 struct ExtractorStep {
   ExtractorKind kind = ExtractorKind::kNone;
@@ -62,10 +55,15 @@ struct ExtractionRecord {
   Status targetFailure;  // the first member that could not be written into the target
 };
 
+// How many worker threads read ahead: one fewer than the processors, at least one and
+// at most eight.
+std::size_t defaultPrefetchWorkers();
+
 class ExtractorChain : public ArchiveExtractor {
  public:
   explicit ExtractorChain(ToolLocator locate = environmentToolLocator(),
-                          std::chrono::milliseconds toolTimeLimit = kToolTimeLimit);
+                          std::chrono::milliseconds toolTimeLimit = kToolTimeLimit,
+                          std::size_t prefetchWorkers = defaultPrefetchWorkers());
   ExtractorChain(const ExtractorChain&) = delete;
   ExtractorChain& operator=(const ExtractorChain&) = delete;
 
@@ -73,6 +71,10 @@ class ExtractorChain : public ArchiveExtractor {
                            const std::string& archiveHostPath,
                            const std::vector<std::string>& memberNames,
                            const MemberTarget& target) override;
+  // Chains that begin with a reader inside the process are read ahead; the others gain
+  // nothing from it, as their tools run when asked.
+  void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
+                const std::vector<std::string>& memberNames) override;
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
   // '/' or NUL is dropped.
@@ -85,14 +87,18 @@ class ExtractorChain : public ArchiveExtractor {
   Status runStep(const ChainDefinition& chain, const ExtractorStep& step,
                  const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target, ToolBudget& budget);
+  // On worker `worker`: the chain's readers, up to its first tool, into memory.
+  bool readAhead(const ChainDefinition& chain, const std::string& archiveHostPath,
+                 std::vector<MemberRequest> requests, std::size_t worker,
+                 PrefetchedExtraction* reading);
 
   ToolLocator locateOnce_;                   // the injected lookup behind a cache
   std::chrono::milliseconds toolTimeLimit_;  // for all the tools of one archive
   std::map<std::string, std::string, std::less<>> toolPaths_;
-  LibarchiveReader zipReader_{LibarchiveReader::Format::kZip};
-  ZipReduceReader reduceReader_;
-  LibarchiveReader lhaReader_{LibarchiveReader::Format::kLha};
-  HypReader hypReader_;
+  InProcessReaders readers_;
+  // One set per worker, each made and used by its worker only.
+  std::vector<std::unique_ptr<InProcessReaders>> workerReaders_;
+  ExtractionPrefetch prefetch_;  // after the workers' readers: its threads end first
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "platform/files/dos_path_resolver.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -74,7 +75,14 @@ struct KeptPrefix {
   // directory, each of those is still there.
   bool exactParts = false;
   std::int64_t resolvedAt = 0;  // CLOCK_REALTIME_COARSE, taken before the lookups
+  std::int64_t checkedAt = 0;   // CLOCK_MONOTONIC_COARSE, when last found to hold
 };
+
+std::int64_t monotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Resolved directory parts are few (the area, the listing's directory); the bound only
 // keeps a program that walks many from growing without end.
@@ -112,10 +120,19 @@ struct DosPathResolver::ComponentLookup {
 // still holds.
 class DosPathResolver::ResolvedPrefixes {
  public:
+  explicit ResolvedPrefixes(std::chrono::milliseconds recheck)
+      : recheckNanos_(std::chrono::nanoseconds(recheck).count()) {}
+
   // The kept resolution of `key`, or null when there is none or it may have changed.
+  // An absolute one checked less than the recheck time ago is taken as it is; a
+  // relative one always looks again, as it holds only while the current directory
+  // stays the same.
   const KeptPrefix* find(const std::string& key) {
     auto kept = kept_.find(key);
     if (kept == kept_.end()) return nullptr;
+    std::int64_t now = monotonicNow();
+    bool absolute = key.front() != '\0';
+    if (absolute && now - kept->second.checkedAt < recheckNanos_) return &kept->second;
     bool holds = !kept->second.exactParts || isDirectory(kept->second.host);
     for (const DirectoryStamp& stamp : kept->second.searched) {
       holds = holds && stampHolds(stamp, kept->second.resolvedAt);
@@ -124,15 +141,18 @@ class DosPathResolver::ResolvedPrefixes {
       kept_.erase(kept);
       return nullptr;
     }
+    kept->second.checkedAt = now;
     return &kept->second;
   }
 
   void keep(const std::string& key, KeptPrefix prefix) {
     if (kept_.size() >= kMaxKeptPrefixes) kept_.clear();
+    prefix.checkedAt = monotonicNow();
     kept_[key] = std::move(prefix);
   }
 
  private:
+  std::int64_t recheckNanos_;
   // Keyed by the base of the path, a NUL, and the directory components as given.
   std::unordered_map<std::string, KeptPrefix> kept_;
 };
@@ -201,9 +221,10 @@ DosPathResolver::DosPathResolver()
     : DosPathResolver([](const char* name) -> const char* { return std::getenv(name); }) {
 }
 
-DosPathResolver::DosPathResolver(Environment environment)
+DosPathResolver::DosPathResolver(Environment environment,
+                                 std::chrono::milliseconds prefixRecheck)
     : environment_(std::move(environment)),
-      prefixes_(std::make_unique<ResolvedPrefixes>()) {}
+      prefixes_(std::make_unique<ResolvedPrefixes>(prefixRecheck)) {}
 
 DosPathResolver::~DosPathResolver() = default;
 

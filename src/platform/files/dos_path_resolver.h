@@ -2,12 +2,17 @@
 // paths: "\" and "/" both separate, "X:" names the drive mapped by KORVANE_DRIVE_X, and
 // each component is matched the way DOS matches it, without regard to letter case.
 // What it has read of a directory it keeps, and reads again only when the directory
-// may have changed. Resolving fails only for a drive that is not mapped.
+// may have changed. The directories on the way to a file (the area, the listing's
+// folder) are looked at again at most once in a while: a new spelling of one of them
+// that another program makes in the meantime is seen that much later, while what the
+// last directory holds is looked at every time. Resolving fails only for a drive that
+// is not mapped.
 #ifndef KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_
 #define KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,9 +29,14 @@ class DosPathResolver {
   // Looks up an environment variable; nullptr when it is not set.
   using Environment = std::function<const char*(const char* name)>;
 
+  // How long the directory part of a path, once resolved, is taken as it was without
+  // looking at its directories again.
+  static constexpr std::chrono::milliseconds kPrefixRecheck{1000};
+
   // Takes drive mappings from the process environment.
   DosPathResolver();
-  explicit DosPathResolver(Environment environment);
+  explicit DosPathResolver(Environment environment,
+                           std::chrono::milliseconds prefixRecheck = kPrefixRecheck);
   ~DosPathResolver();
 
   // The host path of `dosPath`. A relative path stays relative to the current

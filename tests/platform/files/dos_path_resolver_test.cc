@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -200,9 +201,10 @@ TEST_F(DosPathResolverTest, NoticesFilesCreatedBehindItsBack) {
 }
 
 // A directory on the way to a file that another program makes, removes or replaces
-// is found as it is now, even when the time of the directory above does not move on.
+// is found as it is now once the recheck time has passed (here at once), even when the
+// time of the directory above does not move on.
 TEST_F(DosPathResolverTest, NoticesDirectoriesChangedBehindItsBack) {
-  DosPathResolver resolver(environment());
+  DosPathResolver resolver(environment(), std::chrono::milliseconds(0));
   int n = 0;
   for (const TimeCase& c : timeCases()) {
     std::string dir = "tree" + std::to_string(n++);
@@ -229,7 +231,7 @@ TEST_F(DosPathResolverTest, NoticesDirectoriesChangedBehindItsBack) {
 // A directory found under the spelling given, on a path that climbs with "..", is
 // looked up again once that spelling is gone, whatever the times show.
 TEST_F(DosPathResolverTest, NoticesExactlySpelledDirectoriesReplaced) {
-  DosPathResolver resolver(environment());
+  DosPathResolver resolver(environment(), std::chrono::milliseconds(0));
   int n = 0;
   for (const TimeCase& c : timeCases()) {
     std::string dir = "up" + std::to_string(n++);
@@ -246,6 +248,20 @@ TEST_F(DosPathResolverTest, NoticesExactlySpelledDirectoriesReplaced) {
     make("SUB");
     EXPECT_EQ(resolved(resolver, dosPath), base + "SUB/f.txt") << c.what;
   }
+}
+
+// Before the recheck time, the directories on the way are taken as they were, while
+// the files of the last one are still looked up every time.
+TEST_F(DosPathResolverTest, DirectoriesOnTheWayAreRecheckedOnceInAWhile) {
+  makeDir("area/files");
+  DosPathResolver resolver(environment(), std::chrono::hours(1));
+  const std::string dosPath = "C:\\AREA\\FILES\\NEW.ZIP";
+  EXPECT_EQ(resolved(resolver, dosPath), root_ + "/area/files/NEW.ZIP");
+  makeDir("area/FILES");  // a spelling DOS would pick now
+  makeFile("area/files/new.zip");
+  EXPECT_EQ(resolved(resolver, dosPath), root_ + "/area/files/new.zip");
+  DosPathResolver fresh(environment(), std::chrono::hours(1));
+  EXPECT_EQ(resolved(fresh, dosPath), root_ + "/area/FILES/NEW.ZIP");
 }
 
 // What was read is kept while the directory's time is old and unchanged, and the
