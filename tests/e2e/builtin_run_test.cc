@@ -2,10 +2,12 @@
 // command line and the archives, made at test time with the real archivers, are read
 // by the program's own extraction.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -423,6 +425,55 @@ TEST_F(BuiltinRunTest, ATemporaryDirectoryThatCannotBeUsedIsAFatalError) {
               std::string::npos)
         << result.console;
     EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << tmpdir;
+  }
+}
+
+// The archives after the one at hand are read ahead; an ESC or a signal that ends the
+// run throws what was read away with the rest of the run's work and leaves nothing.
+TEST_F(BuiltinRunTest, WorkReadAheadIsDroppedWhenTheRunIsCutShort) {
+  make("A0.ZIP", kZip, {"README.TXT"}, "Read ahead\r\n");
+  for (int i = 1; i < 5; ++i) {
+    std::filesystem::copy_file(dir_.path() + "/Files/A0.ZIP",
+                               dir_.path() + "/Files/A" + std::to_string(i) + ".ZIP");
+  }
+  for (int i = 0; i < 40; ++i) {
+    std::filesystem::copy_file(dir_.path() + "/Files/A0.ZIP",
+                               dir_.path() + "/Files/Z" + std::to_string(i) + ".ZIP");
+  }
+  // The ARC comes after five ZIPs: its archiver says when it runs and never ends.
+  dir_.write("Files/M.ARC", "not read");
+  const std::string started = dir_.path() + "/src/started";
+  dir_.write("src/tools/nomarch", "#!/bin/sh\n: > " + started + "\nexec sleep 600\n");
+  std::filesystem::permissions(dir_.path() + "/src/tools/nomarch",
+                               std::filesystem::perms::owner_all);
+  dir_.folder("tmp");
+  const char* path = std::getenv("PATH");
+  struct Case {
+    const char* what;
+    std::string keys;  // ESC soon after the first archive's description
+    int signal;
+    int exitStatus;
+  } cases[] = {
+      {"ESC", std::string(20, 'x') + "\x1b", 0, 3},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(started);
+    Result result = runKorvane(
+        {.arguments = {"../lists/dir20", "../files"},
+         .directory = dir_.path() + "/Work",
+         .environment = {"PATH=" + dir_.path() +
+                             "/src/tools:" + (path ? path : "/usr/bin:/bin"),
+                         "TMPDIR=" + dir_.path() + "/tmp", "KORVANE_TOOL_TIME_LIMIT=20"},
+         .keys = c.keys,
+         .interruptSignal = c.signal,
+         .interruptWhenExists = c.signal != 0 ? started : ""});
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.what << "\n" << result.console;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << c.what;
+    EXPECT_EQ(dir_.list("Lists"), Lines{"Dir20"}) << c.what;
+    EXPECT_EQ(dir_.list("Work"), Lines{}) << c.what;
+    EXPECT_EQ(dir_.list("tmp"), Lines{}) << c.what;
+    EXPECT_EQ(result.console.find("Working on Z"), std::string::npos) << c.what;
   }
 }
 

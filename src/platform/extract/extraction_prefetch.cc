@@ -110,4 +110,13 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(const std::string& 
   return std::move(job->result);
 }
 
+void ExtractionPrefetch::waitForReadings() {
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] {
+    return std::all_of(jobs_.begin(), jobs_.end(), [](const std::shared_ptr<Job>& job) {
+      return job->state == JobState::kDone;
+    });
+  });
+}
+
 }  // namespace korvane

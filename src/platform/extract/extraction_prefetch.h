@@ -70,6 +70,9 @@ class ExtractionPrefetch {
   // no worker had started on it yet (it is dropped: the caller is as quick), or when
   // it kept nothing.
   std::optional<PrefetchedExtraction> take(const std::string& key);
+  // Waits until every reading begun is done, so that take() finds each of them; for
+  // callers that must know where the next extraction comes from.
+  void waitForReadings();
 
  private:
   enum class JobState { kWaiting, kReading, kDone, kDropped };

@@ -209,6 +209,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
     record.requests = std::move(ahead->requests);
     record.failures = std::move(ahead->failures);
     first = readAheadIsAll ? chain->steps.size() : ahead->step;
+    record.readAhead = true;
   }
   ToolBudget budget(toolTimeLimit_);
   for (std::size_t i = first; i < chain->steps.size(); ++i) {

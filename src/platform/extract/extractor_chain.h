@@ -52,7 +52,8 @@ std::vector<std::string_view> chainedArchiverCommands();
 struct ExtractionRecord {
   std::vector<MemberRequest> requests;  // as they ended, one per valid wanted name
   std::vector<std::string> failures;    // why extractors could not read, in order
-  Status targetFailure;  // the first member that could not be written into the target
+  Status targetFailure;    // the first member that could not be written into the target
+  bool readAhead = false;  // the readers' part came from reading ahead
 };
 
 // How many worker threads read ahead: one fewer than the processors, at least one and
@@ -75,6 +76,8 @@ class ExtractorChain : public ArchiveExtractor {
   // nothing from it, as their tools run when asked.
   void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
                 const std::vector<std::string>& memberNames) override;
+  // Waits until what prefetch() began is done.
+  void waitForReadAhead() { prefetch_.waitForReadings(); }
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
   // '/' or NUL is dropped.

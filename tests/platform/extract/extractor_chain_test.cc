@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/base/memory_files.h"
 #include "platform/extract/formats/lzh_header_reader.h"
 #include "platform/extract/formats/zip_directory.h"
 #include "support/archive_test_support.h"
@@ -62,17 +64,19 @@ class ArchiveExtractionTest : public ::testing::Test {
   std::string scratch_ = work_.folder("tmp");
 };
 
-// The real tools on the committed archives of the old methods.
-TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
+// The committed archives of the old methods, and what each yields.
+struct OldMethodCase {
+  const char* command;
+  const char* fixture;
+  const char* copiedAs;  // the name the archive gets, for a renamed copy
+  std::string fileId;
+  std::string desc;
+};
+
+std::vector<OldMethodCase> oldMethodCases() {
   const std::string text = summary(15498, kTextCrc);
   const std::string exe = summary(45056, kExeCrc);
-  const struct {
-    const char* command;
-    const char* fixture;
-    const char* copiedAs;  // the name the archive gets, for a renamed copy
-    std::string fileId;
-    std::string desc;
-  } cases[] = {
+  return {
       {"PKUNZIP -O", "SHRINK.ZIP", "SHRINK.ZIP", text, "-"},
       {"PKUNZIP -O", "IMPLODE.ZIP", "IMPLODE.ZIP", text, "-"},
       {"PKUNZIP -O", "DEFL64.ZIP", "DEFL64.ZIP", exe, "-"},
@@ -95,6 +99,11 @@ TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
       {"ARJ E", "METHOD4.ARJ", "METHOD4.ARJ", text, "-"},
       {"ZOO E", "STORED.ZOO", "STORED.ZOO", summary(39, 0x850ae79b), "-"},
   };
+}
+
+// The real tools on the committed archives of the old methods.
+TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
+  const std::vector<OldMethodCase> cases = oldMethodCases();
   ExtractorChain extractor;
   for (const auto& c : cases) {
     clearTarget();
@@ -104,6 +113,66 @@ TEST_F(ArchiveExtractionTest, EveryOldMethodYieldsItsDescription) {
     extractor.extract(c.command, archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_);
     EXPECT_EQ(c.fileId, summary(target_ + "/FILE_ID.DIZ")) << c.copiedAs;
     EXPECT_EQ(c.desc, summary(target_ + "/DESC.SDI")) << c.copiedAs;
+  }
+}
+
+// What a worker read ahead, the tools going on where the readers stopped, gives what
+// the extraction would have given anyway, into a directory or into memory; an archive
+// replaced or rewritten after it was read ahead is read again.
+TEST_F(ArchiveExtractionTest, WhatIsReadAheadIsWhatTheExtractionGives) {
+  ExtractorChain extractor(environmentToolLocator(), kToolTimeLimit, 2);
+  auto extractAfterReadingAhead = [&](const char* command, const std::string& archive,
+                                      const MemberTarget& target) {
+    extractor.prefetch(command, archive, {"FILE_ID.DIZ", "DESC.SDI"});
+    extractor.waitForReadAhead();
+    return extractor.extractRecorded(command, archive, {"FILE_ID.DIZ", "DESC.SDI"},
+                                     target);
+  };
+  auto summaryOf = [](const std::string* bytes) {
+    return bytes == nullptr ? std::string("-") : summary(bytes->size(), crc32Of(*bytes));
+  };
+  for (const OldMethodCase& c : oldMethodCases()) {
+    std::string archive = work_.file(c.copiedAs);
+    std::filesystem::copy_file(fixture(c.fixture), archive,
+                               std::filesystem::copy_options::overwrite_existing);
+    bool readFirst =
+        InProcessReaders::reads(chainDefinitionFor(c.command)->steps[0].kind);
+    clearTarget();
+    ExtractionRecord record = extractAfterReadingAhead(c.command, archive, target_);
+    EXPECT_EQ(record.readAhead, readFirst) << c.copiedAs;
+    EXPECT_EQ(c.fileId, summary(target_ + "/FILE_ID.DIZ")) << c.copiedAs;
+    EXPECT_EQ(c.desc, summary(target_ + "/DESC.SDI")) << c.copiedAs;
+    MemoryFiles memory;
+    record = extractAfterReadingAhead(c.command, archive, memory);
+    EXPECT_EQ(record.readAhead, readFirst) << c.copiedAs;
+    EXPECT_EQ(c.fileId, summaryOf(memory.find("FILE_ID.DIZ"))) << c.copiedAs;
+    EXPECT_EQ(c.desc, summaryOf(memory.find("DESC.SDI"))) << c.copiedAs;
+  }
+
+  const std::string archive = work_.file("LATER.ZIP");
+  std::filesystem::copy_file(fixture("BZIP2.ZIP"), archive);
+  const std::string replacement = work_.file("OTHER.ZIP");
+  std::filesystem::copy_file(fixture("REDUCE1.ZIP"), replacement);
+  const std::string exe = summary(45056, kExeCrc);
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    std::string desc;  // what the archive now holds
+  } changes[] = {
+      {"replaced", [&] { std::filesystem::rename(replacement, archive); },
+       summary(15498, kTextCrc)},
+      {"rewritten", [&] { writeFile(archive, readFile(fixture("REDUCE4.ZIP"))); }, "-"},
+  };
+  for (const Change& c : changes) {
+    extractor.prefetch("PKUNZIP -O", archive, {"FILE_ID.DIZ", "DESC.SDI"});
+    extractor.waitForReadAhead();
+    c.change();
+    clearTarget();
+    ExtractionRecord record = extractor.extractRecorded(
+        "PKUNZIP -O", archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+    EXPECT_FALSE(record.readAhead) << c.what;
+    EXPECT_EQ(exe, summary(target_ + "/FILE_ID.DIZ")) << c.what;
+    EXPECT_EQ(c.desc, summary(target_ + "/DESC.SDI")) << c.what;
   }
 }
 
