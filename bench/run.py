@@ -52,6 +52,7 @@ COMMAND_LIMIT = 124
 COMMAND_OVERHEAD = len('PKUNPAK -R ') + len('A0000001.ARC') + len(' FILE_ID.DIZ DESC.SDI >NUL')
 EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch']}
 TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
+STRACE = shutil.which('strace')
 MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed'}
 
 
@@ -153,6 +154,18 @@ def warm(area):
                 pass
 
 
+def drop_from_cache(area):
+    """Asks the kernel to drop the area's archives from the page cache, as after a
+    reboot or a day of other work; no root needed. The directory itself stays cached."""
+    files = os.path.join(area, 'files')
+    for name in os.listdir(files):
+        fd = os.open(os.path.join(files, name), os.O_RDONLY)
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+
+
 # ----------------------------------------------------------------------------
 # One measured run
 
@@ -231,6 +244,28 @@ class Bench:
                 self.failures.append('  output ends:\n    ' + detail.replace('\n', '\n    '))
         return m
 
+    def count_system_calls(self, area):
+        """System calls of one korvane run over the area, all its threads and children
+        counted (strace -f -c), and how many archives it imported; None without strace."""
+        if STRACE is None:
+            return None
+        expected, todo = expected_entries(area)
+        reset_run_dir(self.run_dir, self.keep, area)
+        counts = os.path.join(self.out_dir, 'korvane.syscalls')
+        argv, _ = self.command('korvane', os.path.join(area, 'files'), area)
+        console = os.path.join(self.out_dir, 'korvane-strace.console')
+        m = measure([STRACE, '-f', '-c', '-o', counts] + argv, self.run_dir, self.env,
+                    console, self.args.timeout)
+        problem = self.check('korvane', area, None, expected, m['status'])
+        if problem:
+            raise BenchError('korvane under strace: %s' % problem)
+        with open(counts) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[-1] == 'total':
+                    return int(fields[3]), todo
+        raise BenchError('no total in the counts of strace (%s)' % counts)
+
     def check(self, program, area, entries_path, expected, status):
         self.written = None
         if status != 0:
@@ -279,15 +314,17 @@ class Bench:
         return 'entries differ (%d bytes, expected %d): %s' % (
             len(got), len(expected), first_difference(got, expected))
 
-    def measure_area(self, area, programs):
+    def measure_area(self, area, programs, cold=False):
         """Medians per program. The runs of the programs alternate; korvane and the
         floor, which take a second or less, run --fast-runs times after one run that is
-        not counted, the baseline --runs times."""
+        not counted, the baseline --runs times. Cold: the area is dropped from the page
+        cache before every run, and every run counts."""
         expected, todo = expected_entries(area)
-        warm(area)
+        if not cold:
+            warm(area)
         count = {p: self.args.runs if p == 'baseline' else self.args.fast_runs
                  for p in programs}
-        if not self.args.smoke:
+        if not self.args.smoke and not cold:
             for program in programs:
                 if program != 'baseline':
                     self.run_once(program, area, expected)
@@ -295,6 +332,8 @@ class Bench:
         for r in range(max(count.values())):
             for program in programs:
                 if r < count[program]:
+                    if cold:
+                        drop_from_cache(area)
                     results[program].append(self.run_once(program, area, expected))
         med = {}
         for program, ms in results.items():
@@ -337,6 +376,21 @@ def side_by_side_table(rows, n, clutter):
             out.append('| %s | floor | | n/a | | | | (libarchive reads neither ARJ '
                        'nor ARC) | |'
                        % MIX_TITLE[mix])
+    return out
+
+
+def cold_table(med, n):
+    out = ['### Cold cache: ZIP only, N = %d, the archives dropped from the page cache '
+           'before every run; medians' % n, '',
+           '| Program | Runs | Wall s | CPU s | Archives/s | korvane/this (wall) |',
+           '|---|--:|--:|--:|--:|--:|']
+    k = med.get('korvane')
+    for program in ('korvane', 'floor'):
+        if program in med:
+            m = med[program]
+            out.append('| %s | %d | %.3f | %.3f | %.0f | %s |' % (
+                program, m['runs'], m['wall'], m['cpu'], m['todo'] / m['wall'],
+                fmt_ratio(k['wall'], m['wall']) if k and program != 'korvane' else ''))
     return out
 
 
@@ -391,7 +445,7 @@ def large_listing_table(names, m):
             '| korvane | %.3f | %.3f | %.1f |' % (m['wall'], m['cpu'], m['rss'])]
 
 
-def targets(rows, scale, n, large=None):
+def targets(rows, scale, n, large=None, calls=None):
     out = ['### Targets', '']
     side = dict(rows)
 
@@ -404,12 +458,18 @@ def targets(rows, scale, n, large=None):
             line(b['wall'] / k['wall'] >= 20, 'ZIP only: korvane %.1fx faster than the '
                  'baseline (>= 20x)' % (b['wall'] / k['wall']))
         if f:
-            line(k['wall'] / f['wall'] <= 3, 'ZIP only: korvane %.2fx the floor (<= 3x)'
-                 % (k['wall'] / f['wall']))
+            line(k['wall'] / f['wall'] <= 1.2, 'ZIP only: korvane %.2fx the floor '
+                 '(<= 1.2x)' % (k['wall'] / f['wall']))
     if n == 5000 and {'korvane', 'baseline'} <= side.get('mixed', {}).keys():
         k, b = side['mixed']['korvane'], side['mixed']['baseline']
-        line(b['wall'] / k['wall'] >= 8, 'Mixed: korvane %.1fx faster than the baseline '
-             '(>= 8x)' % (b['wall'] / k['wall']))
+        line(b['wall'] / k['wall'] >= 50, 'Mixed: korvane %.1fx faster than the '
+             'baseline (>= 50x)' % (b['wall'] / k['wall']))
+    if calls is None and 'korvane' in side.get('zip', {}):
+        out.append('- n/a system calls per imported ZIP archive: strace is not installed')
+    if calls:
+        total, imported = calls
+        line(total / imported <= 25, 'ZIP only: %.1f system calls per imported archive, '
+             'all counted (%d for %d; <= 25)' % (total / imported, total, imported))
     by_n = {x: med for x, med in scale if 'korvane' in med}
     if 1000 in by_n and 20000 in by_n:
         per = {x: by_n[x]['korvane']['wall'] / by_n[x]['korvane']['todo']
@@ -540,6 +600,14 @@ def main():
             print('measuring %s, N = %d...' % (MIX_TITLE[mix], a.n), file=sys.stderr,
                   flush=True)
             rows.append((mix, bench.measure_area(area, programs)))
+        cold = calls = None
+        if 'zip' in mixes and 'korvane' in a.only:
+            area = area_for(a, a.n, 'zip')
+            print('measuring ZIP only with a cold cache, N = %d...' % a.n,
+                  file=sys.stderr, flush=True)
+            cold = bench.measure_area(area, [p for p in ('korvane', 'floor')
+                                             if p in a.only], cold=True)
+            calls = bench.count_system_calls(area)
         scale = []
         for n in a.scale:
             if n == a.n and 'zip' in dict(rows):
@@ -563,11 +631,13 @@ def main():
             shutil.rmtree(a.work, ignore_errors=True)
 
     lines = side_by_side_table(rows, a.n, a.clutter) if rows else []
+    if cold:
+        lines += [''] + cold_table(cold, a.n)
     if scale:
         lines += [''] + scale_table(scale, a.clutter)
     if large:
         lines += [''] + large_listing_table(*large)
-    t = targets(rows, scale, a.n, large)
+    t = targets(rows, scale, a.n, large, calls)
     if t:
         lines += [''] + t
     print('\n'.join(lines))

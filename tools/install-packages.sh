@@ -10,8 +10,8 @@ packages=(
   groff-base dpkg-dev
   # the archivers KORVANE runs for the formats libarchive does not read
   unzip arj lhasa arc nomarch unar 7zip
-  # only for making archives in the tests
-  zip jlha-utils
+  # only for making archives in the tests, and counting system calls in the benchmark
+  zip jlha-utils strace
 )
 
 missing=()
