@@ -254,7 +254,10 @@ class Bench:
         counts = os.path.join(self.out_dir, 'korvane.syscalls')
         argv, _ = self.command('korvane', os.path.join(area, 'files'), area)
         console = os.path.join(self.out_dir, 'korvane-strace.console')
-        m = measure([STRACE, '-f', '-c', '-o', counts] + argv, self.run_dir, self.env,
+        # A sanitizer build's leak check cannot run under a tracer.
+        env = dict(self.env, ASAN_OPTIONS=':'.join(
+            filter(None, [self.env.get('ASAN_OPTIONS'), 'detect_leaks=0'])))
+        m = measure([STRACE, '-f', '-c', '-o', counts] + argv, self.run_dir, env,
                     console, self.args.timeout)
         problem = self.check('korvane', area, None, expected, m['status'])
         if problem:
