@@ -43,4 +43,20 @@ std::uint32_t crc32Of(std::span<const unsigned char> data, std::uint32_t crc) {
   return ~crc;
 }
 
+std::uint16_t crc16Of(std::span<const unsigned char> data, std::uint16_t crc) {
+  static const std::array<std::uint16_t, 256> table = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xA001u ^ (c >> 1) : c >> 1;
+      t[i] = static_cast<std::uint16_t>(c);
+    }
+    return t;
+  }();
+  for (unsigned char byte : data) {
+    crc = static_cast<std::uint16_t>(table[(crc ^ byte) & 0xff] ^ (crc >> 8));
+  }
+  return crc;
+}
+
 }  // namespace korvane

@@ -1,5 +1,5 @@
 // What the readers inside the process need to take an archive apart: exact reads at an
-// offset within the file as it was opened, little-endian numbers, and CRC-32.
+// offset within the file as it was opened, little-endian numbers, CRC-32 and CRC-16.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_ARCHIVE_BYTES_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_ARCHIVE_BYTES_H_
 
@@ -26,6 +26,9 @@ inline std::uint32_t little32(const unsigned char* p) {
 
 // The CRC-32 of ZIP and ARJ (and PNG). Pass the previous value to go on.
 std::uint32_t crc32Of(std::span<const unsigned char> data, std::uint32_t crc = 0);
+// The CRC-16 of LZH, ZOO and ARC (polynomial 0xA001, from 0). Pass the previous value
+// to go on.
+std::uint16_t crc16Of(std::span<const unsigned char> data, std::uint16_t crc = 0);
 
 }  // namespace korvane
 
