@@ -38,8 +38,11 @@ constexpr unsigned kMainHeader = 2;
 // Where the fields of a basic header lie.
 constexpr std::size_t kFixedSizeAt = 0;
 constexpr std::size_t kFlagsAt = 4;
+constexpr std::size_t kMethodAt = 5;
 constexpr std::size_t kFileTypeAt = 6;
 constexpr std::size_t kPackedSizeAt = 12;
+constexpr std::size_t kSizeAt = 16;
+constexpr std::size_t kCrcAt = 20;
 constexpr std::size_t kFirstChapterAt = 28;
 constexpr std::size_t kLastChapterAt = 29;
 
@@ -118,8 +121,7 @@ Status checkMainHeader(const ArchiveFile& archive, const Bytes& header) {
   return Status::Ok();
 }
 
-Status readMember(const ArchiveFile& archive, const Bytes& header, ListedMember* member,
-                  std::uint32_t* packedSize) {
+Status readMember(const ArchiveFile& archive, const Bytes& header, ArjMember* member) {
   std::size_t fixed = 0;
   Status s = fixedPart(archive, header, &fixed);
   if (!s.ok()) return s;
@@ -135,18 +137,21 @@ Status readMember(const ArchiveFile& archive, const Bytes& header, ListedMember*
   if (nameEnd == header.end() || nameEnd == nameStart) {
     return damaged(archive, "a member without a name");
   }
-  member->name.assign(nameStart, nameEnd);
+  member->listed.name.assign(nameStart, nameEnd);
   unsigned type = header[kFileTypeAt];
   // A directory, a volume or chapter label, a link or device: never a description.
-  member->regular = type == kBinary || type == kText;
-  member->encrypted = (flags & kGarbled) != 0;
-  *packedSize = little32(header.data() + kPackedSizeAt);
+  member->listed.regular = type == kBinary || type == kText;
+  member->listed.encrypted = (flags & kGarbled) != 0;
+  member->method = header[kMethodAt];
+  member->packedSize = little32(header.data() + kPackedSizeAt);
+  member->size = little32(header.data() + kSizeAt);
+  member->crc = little32(header.data() + kCrcAt);
   return Status::Ok();
 }
 
 }  // namespace
 
-Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members) {
+Status readArjMembers(const ArchiveFile& archive, std::vector<ArjMember>* members) {
   off_t at = 0;
   Bytes header;
   Status s = readHeader(archive, &at, &header);
@@ -158,15 +163,24 @@ Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* mem
     s = readHeader(archive, &at, &header);
     if (!s.ok()) return s;
     if (header.empty()) return Status::Ok();
-    ListedMember member;
-    std::uint32_t packedSize = 0;
-    s = readMember(archive, header, &member, &packedSize);
+    ArjMember member;
+    s = readMember(archive, header, &member);
     if (!s.ok()) return s;
-    if (packedSize > archive.size - at) return damaged(archive, "ends inside a member");
-    at += packedSize;
-    member.number = number;
+    if (member.packedSize > archive.size - at) {
+      return damaged(archive, "ends inside a member");
+    }
+    member.dataOffset = at;
+    at += member.packedSize;
+    member.listed.number = number;
     members->push_back(std::move(member));
   }
+}
+
+Status listArjMembers(const ArchiveFile& archive, std::vector<ListedMember>* members) {
+  std::vector<ArjMember> read;
+  Status s = readArjMembers(archive, &read);
+  for (ArjMember& member : read) members->push_back(std::move(member.listed));
+  return s;
 }
 
 }  // namespace korvane
