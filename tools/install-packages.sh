@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   # building and testing
-  build-essential cmake pkg-config libgtest-dev libarchive-dev python3 clang-format
+  build-essential cmake pkg-config libgtest-dev libarchive-dev liblhasa-dev python3
+  clang-format
   # checking the manual page (groff) and making the Debian package (dpkg-shlibdeps)
   groff-base dpkg-dev
   # the archivers KORVANE runs for the formats libarchive does not read
