@@ -410,9 +410,12 @@ TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {
 }
 
 // The outside archivers work in a directory of their own under TMPDIR; when none can
-// be made there, no ARJ archive could ever be read, which is no missing description.
+// be made there, no ARC archive, nor an ARJ packed with method 4 (which only arj
+// reads), could ever be read, which is no missing description.
 TEST_F(BuiltinRunTest, ATemporaryDirectoryThatCannotBeUsedIsAFatalError) {
-  make("TOOLS.ARJ", kArj, {"README.TXT"}, "Tools\r\n");
+  // Long enough to be packed: arj stores what does not shrink.
+  make("TOOLS.ARJ", {"arj", "a", "-i", "-y", "-m4"}, {"README.TXT"},
+       "Tools, Tools, Tools, Tools, Tools, Tools\r\n");
   dir_.write("not-a-directory", "");
   for (const std::string& tmpdir :
        {dir_.path() + "/nosuch", dir_.path() + "/not-a-directory"}) {

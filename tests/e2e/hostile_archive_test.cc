@@ -178,10 +178,16 @@ TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
   EXPECT_TRUE(leftOver().empty());
 }
 
+// Long enough for arj to pack it rather than store it.
+const char kPackedArjDescription[] =
+    "ARJ description, ARJ description, ARJ description, ARJ description\r\n";
+
 TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
-  dir_.write("src/FILE_ID.DIZ", "ARJ description\r\n");
+  dir_.write("src/FILE_ID.DIZ", kPackedArjDescription);
+  // Packed with method 4, which arj reads and the reader inside the process leaves to it.
   for (const char* name : {"SLOW.ARJ", "OTHER.ARJ"}) {
-    runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/" + name, "FILE_ID.DIZ"},
+    runTool({"arj", "a", "-i", "-y", "-m4", dir_.path() + "/top/Files/" + name,
+             "FILE_ID.DIZ"},
             dir_.path() + "/src");
   }
   // An arj that hangs on SLOW.ARJ stands first in PATH. It uses up the time all the
@@ -216,9 +222,10 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
 // An interrupt while an archiver runs leaves nothing: no process, no private directory
 // of the archiver, no scratch file, and the listing as it was.
 TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
-  dir_.write("src/FILE_ID.DIZ", "ARJ description\r\n");
-  runTool({"arj", "a", "-i", "-y", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
-          dir_.path() + "/src");
+  dir_.write("src/FILE_ID.DIZ", kPackedArjDescription);
+  runTool(
+      {"arj", "a", "-i", "-y", "-m4", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
+      dir_.path() + "/src");  // method 4: for arj
   const std::string started = dir_.path() + "/src/started";
   const std::string pids = dir_.path() + "/src/pids";
   // An arj that writes into its directory, leaves a sleeper in a session of its own

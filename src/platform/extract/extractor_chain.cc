@@ -29,6 +29,7 @@ constexpr ExtractorStep kZipReader = {ExtractorKind::kLibarchiveZip};
 constexpr ExtractorStep kReduceReader = {ExtractorKind::kZipReduceReader};
 constexpr ExtractorStep kLhaReader = {ExtractorKind::kLibarchiveLha};
 constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
+constexpr ExtractorStep kArjReader = {ExtractorKind::kArjReader};
 
 // Readers inside the process come first: they cost no process start. No tool here
 // decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
@@ -39,7 +40,7 @@ constexpr ChainDefinition kChainDefinitions[] = {
     {"LHA E",
      {kLhaReader, tool(kLhasaForm), tool(kSevenZipForm), tool(kUnarForm)},
      listLzhMembers},
-    {"ARJ E", {tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
+    {"ARJ E", {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
     {"PKUNPAK -R", {tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
     {"PAK E", {tool(kUnarForm), tool(kNomarchForm)}},
     {"ZOO E", {tool(kUnarForm)}},

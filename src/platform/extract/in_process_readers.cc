@@ -18,6 +18,8 @@ Status InProcessReaders::extract(ExtractorKind kind, const ArchiveFile& archive,
       return lhaReader_.extract(archive, requests, target);
     case ExtractorKind::kHypReader:
       return hypReader_.extract(archive, requests, target);
+    case ExtractorKind::kArjReader:
+      return arjReader_.extract(archive, requests, target);
     case ExtractorKind::kNone:
     case ExtractorKind::kTool:
       break;

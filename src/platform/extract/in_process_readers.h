@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/base/status.h"
+#include "platform/extract/formats/arj_reader.h"
 #include "platform/extract/formats/hyp_reader.h"
 #include "platform/extract/formats/libarchive_reader.h"
 #include "platform/extract/formats/zip_reduce_reader.h"
@@ -22,6 +23,7 @@ enum class ExtractorKind {
   kZipReduceReader,
   kLibarchiveLha,
   kHypReader,
+  kArjReader,
   kTool,
 };
 
@@ -38,6 +40,7 @@ class InProcessReaders {
   ZipReduceReader reduceReader_;
   LibarchiveReader lhaReader_{LibarchiveReader::Format::kLha};
   HypReader hypReader_;
+  ArjReader arjReader_;
 };
 
 }  // namespace korvane

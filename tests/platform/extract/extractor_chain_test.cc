@@ -405,9 +405,9 @@ TEST_F(StandInTest, TheToolsOfAnArchiveShareOneTimeLimit) {
     standIn(tool, "never", "", "sleep 30");
   }
   auto start = std::chrono::steady_clock::now();
-  ExtractionRecord record = extract("ARJ E", fixture("STORE.ARJ"), milliseconds(1000));
+  ExtractionRecord record = extract("ARJ E", fixture("METHOD4.ARJ"), milliseconds(1000));
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(1000));
-  EXPECT_EQ("arj e -+ -y -i -# ../in/ARCHIVE.ARJ 1\n", log());
+  EXPECT_EQ("arj e -+ -y -i -# ../in/ARCHIVE.ARJ 5\n", log());
   ASSERT_EQ(3u, record.failures.size());
   EXPECT_EQ(1000, stoppedAfter(record.failures[0])) << record.failures[0];
   EXPECT_EQ("7zz was not started: the archive's time for outside tools is used up",
@@ -425,11 +425,11 @@ TEST_F(StandInTest, ALaterToolHasOnlyWhatTheEarlierOnesLeft) {
   standIn("unar", "never", "", "sleep 30");
   const milliseconds limit(1500);
   auto start = std::chrono::steady_clock::now();
-  ExtractionRecord record = extract("ARJ E", fixture("STORE.ARJ"), limit);
+  ExtractionRecord record = extract("ARJ E", fixture("METHOD4.ARJ"), limit);
   EXPECT_GE(std::chrono::steady_clock::now() - start, limit);
   EXPECT_EQ(
-      "arj e -+ -y -i -# ../in/ARCHIVE.ARJ 1\n"
-      "7zz l -slt -- ../in/ARCHIVE.ARJ\n",
+      "arj e -+ -y -i -# ../in/ARCHIVE.ARJ 5\n"
+      "7zz e -y -bd -spd -o. -- ../in/ARCHIVE.ARJ FILE_ID.DIZ\n",  // named by the reader
       log());
   ASSERT_EQ(3u, record.failures.size());
   EXPECT_NE(std::string::npos, record.failures[0].find("exit status 3"))
@@ -451,7 +451,7 @@ TEST_F(StandInTest, EachArchiveHasTheWholeLimit) {
   ExtractorChain extractor(searchPathLocator(tools_), milliseconds(300));
   for (int i = 0; i < 2; ++i) {
     ExtractionRecord record = extractor.extractRecorded(
-        "ARJ E", fixture("STORE.ARJ"), {"FILE_ID.DIZ", "DESC.SDI"}, target_);
+        "ARJ E", fixture("METHOD4.ARJ"), {"FILE_ID.DIZ", "DESC.SDI"}, target_);
     ASSERT_EQ(3u, record.failures.size()) << i;
     EXPECT_EQ(300, stoppedAfter(record.failures[0])) << record.failures[0];
     EXPECT_EQ("7zz was not started: the archive's time for outside tools is used up",

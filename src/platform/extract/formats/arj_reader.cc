@@ -1,0 +1,65 @@
+#include "platform/extract/formats/arj_reader.h"
+
+#include "platform/extract/formats/packed_member.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr unsigned kStored = 0;
+constexpr unsigned kLastLh7Method = 3;  // methods 1 to 3 differ only in how hard arj
+                                        // looked for matches
+
+// The member the naming rule picks for `wantedName`, or null.
+const ArjMember* choose(const std::vector<ArjMember>& members,
+                        const std::string& wantedName) {
+  MemberChoice choice;
+  const ArjMember* chosen = nullptr;
+  for (const ArjMember& member : members) {
+    if (member.listed.regular && memberMatches(member.listed.name, wantedName) &&
+        choice.offer(member.listed.name)) {
+      chosen = &member;
+    }
+    if (choice.final()) break;
+  }
+  return chosen;
+}
+
+PackedMember packedMember(const ArjMember& member) {
+  return {.name = member.listed.name,
+          .dataOffset = member.dataOffset,
+          .packedSize = member.packedSize,
+          .size = member.size,
+          .packing = member.method == kStored ? Packing::kStored : Packing::kLh7,
+          .crcKind = CrcKind::kCrc32,
+          .crc = member.crc};
+}
+
+}  // namespace
+
+Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
+                          TargetDirectory& target) {
+  if (!anyOpen(requests)) return Status::Ok();
+  members_.clear();
+  Status failure = readArjMembers(archive, &members_);
+  if (!failure.ok()) return failure;  // arj may still know what to make of it
+  for (MemberRequest& request : requests) {
+    if (request.state != RequestState::kOpen) continue;
+    const ArjMember* member = choose(members_, request.wantedName);
+    if (member == nullptr) {
+      request.state = RequestState::kSettled;
+      continue;
+    }
+    request.storedName = member->listed.name;
+    if (member->listed.encrypted || member->method > kLastLh7Method) continue;
+    Status s = unpackMember(archive, packedMember(*member), &data_);
+    if (s.ok()) {
+      s = writeUnpacked(target, request.wantedName, data_);
+      request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+    }
+    if (!s.ok() && failure.ok()) failure = s;
+  }
+  return failure;
+}
+
+}  // namespace korvane
