@@ -30,6 +30,7 @@ constexpr ExtractorStep kReduceReader = {ExtractorKind::kZipReduceReader};
 constexpr ExtractorStep kLhaReader = {ExtractorKind::kLibarchiveLha};
 constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
 constexpr ExtractorStep kArjReader = {ExtractorKind::kArjReader};
+constexpr ExtractorStep kZooReader = {ExtractorKind::kZooReader};
 
 // Readers inside the process come first: they cost no process start. No tool here
 // decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
@@ -43,7 +44,7 @@ constexpr ChainDefinition kChainDefinitions[] = {
     {"ARJ E", {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
     {"PKUNPAK -R", {tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
     {"PAK E", {tool(kUnarForm), tool(kNomarchForm)}},
-    {"ZOO E", {tool(kUnarForm)}},
+    {"ZOO E", {kZooReader, tool(kUnarForm)}},
     {"HYPER -X", {kHypStoredReader}},
 };
 

@@ -20,6 +20,8 @@ Status InProcessReaders::extract(ExtractorKind kind, const ArchiveFile& archive,
       return hypReader_.extract(archive, requests, target);
     case ExtractorKind::kArjReader:
       return arjReader_.extract(archive, requests, target);
+    case ExtractorKind::kZooReader:
+      return zooReader_.extract(archive, requests, target);
     case ExtractorKind::kNone:
     case ExtractorKind::kTool:
       break;

@@ -11,6 +11,7 @@
 #include "platform/extract/formats/hyp_reader.h"
 #include "platform/extract/formats/libarchive_reader.h"
 #include "platform/extract/formats/zip_reduce_reader.h"
+#include "platform/extract/formats/zoo_reader.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
@@ -24,6 +25,7 @@ enum class ExtractorKind {
   kLibarchiveLha,
   kHypReader,
   kArjReader,
+  kZooReader,
   kTool,
 };
 
@@ -41,6 +43,7 @@ class InProcessReaders {
   LibarchiveReader lhaReader_{LibarchiveReader::Format::kLha};
   HypReader hypReader_;
   ArjReader arjReader_;
+  ZooReader zooReader_;
 };
 
 }  // namespace korvane

@@ -19,6 +19,7 @@
 #include "platform/extract/formats/zip_directory.h"
 #include "support/archive_test_support.h"
 #include "support/lzh_writer.h"
+#include "support/zoo_writer.h"
 
 namespace korvane {
 namespace {
@@ -319,6 +320,52 @@ TEST_F(StandInTest, NoToolRunsWhenTheReaderInsideDecodes) {
   EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ"));
 }
 
+// ARJ (stored and methods 1 to 3) and ZOO (stored and -lh5-) are read inside the
+// process, without a tool.
+TEST_F(StandInTest, NoToolRunsForArjOrZooTheReadersDecode) {
+  for (const char* tool : {"arj", "7zz", "lsar", "unar"}) {
+    standIn(tool, "never", "", "printf tool > FILE_ID.DIZ");
+  }
+  for (const char* name : {"STORE.ARJ", "METHOD1.ARJ", "METHOD2.ARJ", "METHOD3.ARJ"}) {
+    clearTarget();
+    ExtractionRecord record = extract("ARJ E", fixture(name));
+    EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ")) << name;
+    EXPECT_EQ(RequestState::kSettled, record.requests[1].state) << name;
+  }
+  clearTarget();
+  extract("ZOO E", fixture("STORED.ZOO"));
+  EXPECT_EQ(summary(39, 0x850ae79b), summary(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ("", log());
+}
+
+// What the readers inside leave goes to the tool after them, asked for that member
+// alone: arj for ARJ's method 4, unar for ZOO's LZW.
+TEST_F(StandInTest, MethodsTheReadersLackGoToTheTools) {
+  standIn("arj", "never", "", "printf 'from arj' > FILE_ID.DIZ");
+  extract("ARJ E", fixture("METHOD4.ARJ"));
+  EXPECT_EQ("arj e -+ -y -i -# ../in/ARCHIVE.ARJ 5\n", log());
+  EXPECT_EQ("from arj", readFile(target_ + "/FILE_ID.DIZ"));
+
+  clearTarget();
+  writeFile(log_, "");
+  standIn("lsar", "-nr",
+          "  0. -----  10  0.0%  LZW  2024-01-01 10:00  README.TXT\n"
+          "  1. -----  10  0.0%  LZW  2024-01-01 10:00  FILE_ID.DIZ\n",
+          "");
+  standIn("unar", "never", "", "printf 'from unar' > FILE_ID.DIZ");
+  std::string zoo = work_.file("LZW.ZOO");
+  writeFile(zoo, zooArchive(
+                     {{.name = "README.TXT", .data = "x", .packed = "y", .method = 1},
+                      {.name = "FILE_ID.DIZ", .data = "z", .packed = "w", .method = 1}}));
+  ExtractionRecord record = extract("ZOO E", zoo);
+  EXPECT_EQ(
+      "lsar -nr -l ../in/ARCHIVE.ZOO\n"
+      "unar -o . -f -q -D -nr -k skip -i ../in/ARCHIVE.ZOO 1\n",
+      log());
+  EXPECT_EQ("from unar", readFile(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ(RequestState::kSettled, record.requests[1].state);  // settled inside
+}
+
 TEST_F(StandInTest, AToolNotInstalledIsPassedOver) {
   standIn("unar", "never", "", "printf 'from unar' > FILE_ID.DIZ");
   standIn("lsar", "-nr", "  0. -----  10  0.0%  None  2024-01-01 10:00  FILE_ID.DIZ\n",
@@ -377,9 +424,11 @@ TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   ExtractionRecord record = extract("ZOO E", junk("TEST.ZOO"), milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ("", contentsOf(target_));
-  ASSERT_EQ(1u, record.failures.size());
-  EXPECT_NE(std::string::npos, record.failures[0].find("stopped after 300 ms"))
+  ASSERT_EQ(2u, record.failures.size());
+  EXPECT_NE(std::string::npos, record.failures[0].find("no ZOO archive header"))
       << record.failures[0];
+  EXPECT_NE(std::string::npos, record.failures[1].find("stopped after 300 ms"))
+      << record.failures[1];
   std::ifstream in(where);
   std::string privateDir;
   pid_t pid = 0;
