@@ -34,6 +34,8 @@ constexpr ExtractorStep kZooReader = {ExtractorKind::kZooReader};
 
 // Readers inside the process come first: they cost no process start. No tool here
 // decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
+// PAK shares ARC's methods, which nomarch reads in one process; unar, which takes two
+// (lsar lists first), is left for PAK's own (Crush, Distill), which nomarch refuses.
 constexpr ChainDefinition kChainDefinitions[] = {
     {"PKUNZIP -O",
      {kZipReader, kReduceReader, tool(kUnzipForm), tool(kSevenZipForm), tool(kUnarForm)},
@@ -43,7 +45,7 @@ constexpr ChainDefinition kChainDefinitions[] = {
      listLzhMembers},
     {"ARJ E", {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
     {"PKUNPAK -R", {tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
-    {"PAK E", {tool(kUnarForm), tool(kNomarchForm)}},
+    {"PAK E", {tool(kNomarchForm), tool(kUnarForm)}},
     {"ZOO E", {kZooReader, tool(kUnarForm)}},
     {"HYPER -X", {kHypStoredReader}},
 };

@@ -366,6 +366,36 @@ TEST_F(StandInTest, MethodsTheReadersLackGoToTheTools) {
   EXPECT_EQ(RequestState::kSettled, record.requests[1].state);  // settled inside
 }
 
+// PAK shares ARC's methods: nomarch reads them, and unar (two processes) is asked
+// only for a method of PAK's own, which nomarch refuses with a failing status.
+TEST_F(StandInTest, NomarchReadsPakBeforeUnar) {
+  ASSERT_TRUE(installed("nomarch"));
+  std::filesystem::create_symlink(environmentToolLocator()("nomarch"),
+                                  tools_ + "/nomarch");
+  standIn("lsar", "-nr", "  0. -----  10  0.0%  Crus  2024-01-01 10:00  FILE_ID.DIZ\n",
+          "");
+  standIn("unar", "never", "", "printf 'from unar' > FILE_ID.DIZ");
+  std::string pak = work_.file("ARC.PAK");
+  std::filesystem::copy_file(fixture("UNCOMPRE.ARC"), pak);
+  extract("PAK E", pak);
+  EXPECT_EQ("", log());
+  EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ"));
+
+  clearTarget();
+  std::string crushed = readFile(pak);
+  ASSERT_EQ(std::string("\x1a\x02"
+                        "FILE_ID.DIZ"),
+            crushed.substr(0, 13));
+  crushed[1] = 10;  // Crushed, which nomarch does not decode
+  writeFile(pak, crushed);
+  extract("PAK E", pak);
+  EXPECT_EQ(
+      "lsar -nr -l ../in/ARCHIVE.PAK\n"
+      "unar -o . -f -q -D -nr -k skip -i ../in/ARCHIVE.PAK 0\n",
+      log());
+  EXPECT_EQ("from unar", readFile(target_ + "/FILE_ID.DIZ"));
+}
+
 TEST_F(StandInTest, AToolNotInstalledIsPassedOver) {
   standIn("unar", "never", "", "printf 'from unar' > FILE_ID.DIZ");
   standIn("lsar", "-nr", "  0. -----  10  0.0%  None  2024-01-01 10:00  FILE_ID.DIZ\n",
