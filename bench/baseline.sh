@@ -31,7 +31,7 @@ new=$(mktemp)
 for archive in "$dir"/*; do
   file=${archive##*/}
   name=${file^^}
-  case $name in *.ZIP | *.ARJ | *.LZH | *.ARC) ;; *) continue ;; esac
+  case $name in *.ZIP | *.ARJ | *.LZH | *.ARC | *.PAK | *.ZOO) ;; *) continue ;; esac
   [[ -n ${listed[$name]-} ]] && continue
 
   tmp=$(mktemp -d)
@@ -39,7 +39,8 @@ for archive in "$dir"/*; do
     *.ZIP) unzip -qq -C -j -o "$archive" FILE_ID.DIZ -d "$tmp" ;;
     *.ARJ) arj e -y "$archive" "$tmp/" FILE_ID.DIZ ;;
     *.LZH) lhasa -xqw="$tmp" "$archive" file_id.diz FILE_ID.DIZ ;;
-    *.ARC) (cd "$tmp" && nomarch -U "$archive" FILE_ID.DIZ) ;;
+    *.ARC | *.PAK) (cd "$tmp" && nomarch -U "$archive" FILE_ID.DIZ) ;;
+    *.ZOO) unar -q -f -D -o "$tmp" "$archive" FILE_ID.DIZ ;;
   esac </dev/null >/dev/null 2>&1
 
   diz=("$tmp"/file_id.di[z])

@@ -6,7 +6,12 @@ cycled) and one filler member of 10-200 KB, part text, part random bytes. Two mi
 
   zip    every archive a ZIP (deflate); in half of them FILE_ID.DIZ is the last
          member, so that a reader that walks the members in order pays for it
-  mixed  70% ZIP, 15% ARJ, 10% LZH, 5% ARC
+  mixed  60% ZIP, 15% ARJ, 10% LZH, 5% ARC, 5% PAK, 5% ZOO
+
+No Debian package writes ZOO: a ZOO archive here holds the members of an LZH archive
+that jlha made (level 0 headers), repacked in ZOO 2.10's layout: -lh5- data as ZOO's
+method 2, data jlha stored as ZOO's stored method. PAK archives are made by arc with
+the methods PAK shares with ARC.
 
 The listing (PCBoard layout, CR LF) names a seeded half of the archives, some in lower
 case, among thousands of other lines: entries of files that are not in the area, their
@@ -20,7 +25,8 @@ same area. A made area is kept under WORK/areas/<key>/ and reused:
   WORK/areas/<key>/manifest.json
 
 Usage: make_area.py [--n N] [--mix zip|mixed] [--seed S] [--work DIR] [--jobs J]
-Prints the area's directory. Needs zip, arj, jlha (LZH) and arc for the archives.
+Prints the area's directory. Needs zip, arj, jlha (LZH, ZOO) and arc (ARC, PAK) for the
+archives.
 """
 
 import argparse
@@ -31,11 +37,12 @@ import multiprocessing
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 
-GENERATOR_VERSION = 1
+GENERATOR_VERSION = 2
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_CORPUS = os.path.normpath(os.path.join(HERE, '..', '..', 'shared', 'corpus',
                                                'diz-cp437'))
@@ -45,9 +52,10 @@ DEFAULT_WORK = os.environ.get('KORVANE_BENCH_WORK', '/tmp/korvane-bench')
 
 MIXES = {
     'zip': [('ZIP', 100)],
-    'mixed': [('ZIP', 70), ('ARJ', 15), ('LZH', 10), ('ARC', 5)],
+    'mixed': [('ZIP', 60), ('ARJ', 15), ('LZH', 10), ('ARC', 5), ('PAK', 5), ('ZOO', 5)],
 }
-TOOL_OF = {'ZIP': 'zip', 'ARJ': 'arj', 'LZH': 'jlha', 'ARC': 'arc'}
+TOOL_OF = {'ZIP': 'zip', 'ARJ': 'arj', 'LZH': 'jlha', 'ARC': 'arc', 'PAK': 'arc',
+           'ZOO': 'jlha'}
 FILLER_NAME = 'CONTENTS.DAT'
 DIZ_NAME = 'FILE_ID.DIZ'
 LISTING_NAME = 'DIR20'
@@ -199,9 +207,78 @@ def archive_command(kind, archive, members):
         return ['arj', 'a', '-y', archive] + members
     if kind == 'LZH':
         return ['jlha', 'aq', archive] + members
-    if kind == 'ARC':
+    if kind in ('ARC', 'PAK'):
         return ['arc', 'a', archive] + members
+    if kind == 'ZOO':  # an LZH to repack; see zoo_from_lzh
+        return ['jlha', 'a0q', archive[:-4] + '.LZH'] + members
     raise ValueError(kind)
+
+
+# ----------------------------------------------------------------------------
+# ZOO, repacked from an LZH archive
+
+ZOO_TAG = 0xFDC4A7DC
+ZOO_LEADER = b'@)#(\0'
+ZOO_HEADER_SIZE = 42
+
+
+def crc16(data, crc=0):
+    """The CRC-16 of LZH and ZOO: polynomial 0xA001, from 0."""
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def lzh_level0_members(lzh):
+    """(name, method, packed data, size, CRC-16) of each member of a level-0 LZH."""
+    out = []
+    at = 0
+    while at < len(lzh) and lzh[at] != 0:
+        header_size = lzh[at]
+        method = lzh[at + 2:at + 7]
+        packed, size = struct.unpack_from('<II', lzh, at + 7)
+        if lzh[at + 20] != 0:
+            raise RuntimeError('not a level-0 LZH header')
+        name_len = lzh[at + 21]
+        name = lzh[at + 22:at + 22 + name_len]
+        crc, = struct.unpack_from('<H', lzh, at + 22 + name_len)
+        data_at = at + 2 + header_size
+        out.append((name, method, lzh[data_at:data_at + packed], size, crc))
+        at = data_at + packed
+    return out
+
+
+def zoo_from_lzh(lzh):
+    """The members of a level-0 LZH in ZOO 2.10's layout: an archive header, then per
+    member a directory entry of type 2 (short name only, made on MS-DOS), a leader and
+    the data; an empty entry ends the chain."""
+    out = bytearray(b'ZOO 2.10 Archive.\x1a'.ljust(20, b'\0'))
+    out += struct.pack('<IIiBBBIHB', ZOO_TAG, ZOO_HEADER_SIZE, -ZOO_HEADER_SIZE, 2, 0, 1,
+                       0, 0, 1)
+    for name, method, packed, size, crc in lzh_level0_members(lzh):
+        if method == b'-lh5-':
+            # ZOO ends its -lh5- data with an empty block, which LZH leaves out: 16
+            # zero bits after the last block, which ends in zero bits to a byte.
+            zoo_method, version, packed = 2, (2, 1), packed + b'\0\0'
+        elif method == b'-lh0-':
+            zoo_method, version = 0, (1, 0)
+        else:
+            raise RuntimeError('no ZOO method for %r' % method)
+        # No long name, no folder, made on MS-DOS, no attributes, no generations.
+        variable = struct.pack('<BBH3sBH', 0, 0, 1, bytes(3), 0, 0)
+        start = len(out)
+        data_at = start + 56 + len(variable) + len(ZOO_LEADER)
+        entry = bytearray(struct.pack(
+            '<IBBIIHHHIIBBBBIH13sHBH', ZOO_TAG, 2, zoo_method, data_at + len(packed),
+            data_at, 0x2047, 0x6000, crc, size, len(packed), version[0], version[1], 0,
+            0, 0, 0, name[:12], len(variable), 127, 0))
+        entry += variable
+        struct.pack_into('<H', entry, 54, crc16(entry))
+        out += entry + ZOO_LEADER + packed
+    out += struct.pack('<I', ZOO_TAG) + bytes(52)
+    return bytes(out)
 
 
 def make_archives(job):
@@ -230,6 +307,11 @@ def make_archives(job):
             command = archive_command(item['kind'], item['name'], members)
             r = subprocess.run(command, cwd=tmp, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            if r.returncode == 0 and item['kind'] == 'ZOO':
+                lzh = os.path.join(tmp, command[2])
+                with open(lzh, 'rb') as f, open(made_here, 'wb') as out:
+                    out.write(zoo_from_lzh(f.read()))
+                os.unlink(lzh)
             if r.returncode != 0 or not os.path.isfile(made_here):
                 raise RuntimeError('making %s failed (%d): %s' % (
                     item['name'], r.returncode, r.stdout.decode(errors='replace')))

@@ -50,7 +50,7 @@ LISTING = make_area.LISTING_NAME
 # "PKUNPAK -R " + DISKDIR + "A0000001.ARC" + " FILE_ID.DIZ DESC.SDI >NUL".
 COMMAND_LIMIT = 124
 COMMAND_OVERHEAD = len('PKUNPAK -R ') + len('A0000001.ARC') + len(' FILE_ID.DIZ DESC.SDI >NUL')
-EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch']}
+EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch', 'unar']}
 TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
 STRACE = shutil.which('strace')
 MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed'}
@@ -376,8 +376,8 @@ def side_by_side_table(rows, n, clutter):
                 MIX_TITLE[mix], program, m['runs'], m['wall'], m['cpu'], m['rss'],
                 m['todo'] / m['wall'], ratio_w, ratio_c))
         if mix != 'zip':
-            out.append('| %s | floor | | n/a | | | | (libarchive reads neither ARJ '
-                       'nor ARC) | |'
+            out.append('| %s | floor | | n/a | | | | (libarchive reads none of ARJ, '
+                       'ARC, PAK, ZOO) | |'
                        % MIX_TITLE[mix])
     return out
 
