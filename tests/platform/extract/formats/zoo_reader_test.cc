@@ -40,7 +40,9 @@ class ZooReaderTest : public ::testing::Test {
     return extractor_.extractRecorded("ZOO E", path, {"FILE_ID.DIZ", "DESC.SDI"},
                                       target_);
   }
-  // `text` packed with -lh5-, as jlha packs it: the data of a level-0 LZH member.
+  // `text` packed with -lh5- as ZOO stores it: the data of a level-0 LZH member that
+  // jlha made, and the empty block that ZOO (not LZH) ends it with, 16 zero bits
+  // after the zero bits that fill the last block's byte.
   std::string lh5Of(const std::string& text) {
     std::string source = work_.folder("lh5");
     writeFile(source + "/MEMBER", text);
@@ -51,7 +53,7 @@ class ZooReaderTest : public ::testing::Test {
     EXPECT_EQ("-lh5-", lzh.substr(2, 5));
     std::size_t dataAt = 2 + static_cast<unsigned char>(lzh[0]);
     auto packed = little32(reinterpret_cast<const unsigned char*>(lzh.data()) + 7);
-    return lzh.substr(dataAt, packed);
+    return lzh.substr(dataAt, packed) + std::string(2, '\0');
   }
 
   TempDirectory work_;
