@@ -48,7 +48,7 @@ expect_field Recommends "unzip, arj, lhasa, arc, nomarch, unar, 7zip"
 # Depends comes from the libraries the program links (dpkg-shlibdeps), each with the
 # least version its symbols need.
 depends=$(field Depends)
-for library in libarchive13 libc6 libstdc++6; do
+for library in libarchive13 liblhasa0 libc6 libstdc++6; do
   grep -Eq "(^|, )${library//+/\\+} \(>= [^)]+\)(,|$)" <<< "$depends" ||
     fail "Depends \"$depends\" does not name $library with a version"
 done
