@@ -1,6 +1,7 @@
 #include "platform/extract/formats/arj_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -117,6 +118,25 @@ TEST_F(ArjReaderTest, FoldersAndGarbledMembersAreNotWritten) {
   EXPECT_EQ("", contentsOf(target_));
   EXPECT_EQ(RequestState::kOpen, record.requests[0].state);
   EXPECT_EQ(RequestState::kSettled, record.requests[1].state);
+}
+
+// With -a1 arj stores a link or FIFO as a special member, no plain file: passed over,
+// so that the regular member in a folder is the description.
+TEST_F(ArjReaderTest, LinksAndFifosAreNoDescriptions) {
+  std::string special = work_.folder("special");
+  std::filesystem::create_directories(special + "/DOCS");
+  writeFile(special + "/DOCS/FILE_ID.DIZ", description_);
+  writeFile(special + "/DOCS/DESC.SDI", desc_);
+  std::filesystem::create_symlink("DOCS/FILE_ID.DIZ", special + "/FILE_ID.DIZ");
+  ASSERT_EQ(0, ::mkfifo((special + "/DESC.SDI").c_str(), 0600));
+  std::string archive = work_.file("SPECIAL.ARJ");
+  ASSERT_TRUE(runIn(special, "arj",
+                    {"a", "-y", "-a1", archive, "FILE_ID.DIZ", "DESC.SDI",
+                     "DOCS/FILE_ID.DIZ", "DOCS/DESC.SDI"}));
+  ExtractionRecord record = extract(archive);
+  EXPECT_EQ("DESC.SDI FILE_ID.DIZ", contentsOf(target_));
+  EXPECT_EQ(description_, readFile(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ(desc_, readFile(target_ + "/DESC.SDI"));
 }
 
 // A member whose data fails its CRC-32 is not written and stays open for arj; an
