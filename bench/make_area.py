@@ -346,9 +346,10 @@ def description_of(corpus, name, cache={}):
     return cache[name]
 
 
-def make_listing(plan, made, seed, corpus, corpus_names):
+def make_listing(plan, made, seed, corpus, corpus_names, foreign=None):
     """Entries for the listed half (some names in lower case) and for as many files
-    that are not in the area, shuffled, with a section header now and then."""
+    that are not in the area (or `foreign` of them), shuffled, with a section header
+    now and then."""
     rng = random.Random('listing:%d:%d' % (seed, len(plan)))
     stat = {name: (size, mtime) for name, size, mtime in made}
     blocks = []
@@ -364,7 +365,8 @@ def make_listing(plan, made, seed, corpus, corpus_names):
         size, mtime = stat[item['name']]
         texts = description_of(corpus, item['diz'])
         blocks.append(entry_lines(name, size, local_date(mtime), texts))
-    foreign = max(1000, len(plan) // 2)
+    if foreign is None:
+        foreign = max(1000, len(plan) // 2)
     for k in range(foreign):
         name = 'B%06d.%s' % (k + 1, rng.choice(FOREIGN_EXTS))
         texts = description_of(corpus, rng.choice(corpus_names))

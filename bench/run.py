@@ -70,10 +70,12 @@ def listing_name(line):
     return field.decode('latin-1')
 
 
-def expected_entries(area):
+def expected_entries(area, listing=None):
+    """The entries korvane appends to the area's listing (or to `listing`, another
+    listing of the same area), and how many archives it imports."""
     with open(os.path.join(area, 'manifest.json')) as f:
         manifest = json.load(f)
-    with open(os.path.join(area, manifest['listing']), 'rb') as f:
+    with open(listing or os.path.join(area, manifest['listing']), 'rb') as f:
         listing = f.read()
     listed = {listing_name(line) for line in listing.split(b'\r\n')}
     out = []
