@@ -12,15 +12,19 @@ shorter listing), no scratch file. korvane runs over the area with no COMSPEC (i
 built-in command layer), standard input /dev/null, console to a file, TMPDIR a
 directory of the kill's own, and is killed with SIGKILL:
 
-  random  after a delay drawn evenly from [0, D), D a whole run's duration
+  random  after a delay drawn evenly from [0, D), D the longest whole run
   merge   once the console says "Making Backup and appending new file descriptions...",
-          after a delay drawn evenly from [0, M), M the time from that line to the
-          run's end (the merge and the clean-up after it)
-  tool    as soon as the k-th outside archiver starts (k drawn evenly from the number
-          of archiver runs seen in a whole run): ARJ and ARC archives are read by
-          programs of their own
+          after a delay drawn evenly from [0, M), M the longest time from that line to
+          a run's end (the merge and the clean-up after it)
+  tool    as soon as the k-th outside archiver starts (k drawn evenly from 1 to the
+          number of archiver runs seen in a whole run): ARJ and ARC archives are read
+          by programs of their own
 
-D, M and the number of archiver runs are measured once, at the start. After each kill
+D, M and the number of archiver runs are measured once, at the start, over 2 x --jobs
+whole runs made --jobs at once, as the kills are. A kill aimed at the merge or an
+archiver that would come after its run has ended is made again (a new run) at the next
+moment drawn, up to 10 times, so that the kills that count are even over each run's own
+merge; a run that ended first is checked as a whole run, with its rerun. After each kill
 the listing must be the old one or the complete new one (old listing + the entries
 derived from the generator's manifest), byte for byte, and the backup the earlier
 run's, the old listing, or not there (the old listing whenever the listing is new).
@@ -513,8 +517,14 @@ def kill_and_rerun(plan, draw):
     r['dirs_after_rerun'] = slot.tool_directories()
     r['orphans_killed'] = reap_orphans(10)
     r['dirs_at_end'] = slot.tool_directories()
-    r['dirs_contents'] = sum(len(os.listdir(os.path.join(slot.tmp, d)))
-                             for d in r['dirs_at_end'])
+    r['dirs_contents'] = []
+    for d in r['dirs_at_end']:
+        top = os.path.join(slot.tmp, d)
+        for parent, folders, files in os.walk(top):
+            r['dirs_contents'] += [os.path.relpath(os.path.join(parent, n), top) +
+                                   ('/' if n in folders else '') for n in folders + files]
+            r['dirs_bytes'] = r.get('dirs_bytes', 0) + sum(
+                os.lstat(os.path.join(parent, n)).st_size for n in files)
     if r['faults']:
         keep = os.path.join(G['work'], 'kill', 'faults', '%s-%d' % (plan['kind'],
                                                                    plan['index']))
@@ -586,12 +596,19 @@ def summary(results, timing, old, new, todo, taken, jobs):
     dirs = [r for r in results if r['dirs_at_end']]
     if dirs:
         removed = sum(len(set(r['left_dirs']) - set(r['dirs_after_rerun'])) for r in results)
+        held = {}
+        for r in dirs:
+            for name in r['dirs_contents']:
+                held[name] = held.get(name, 0) + 1
         out.append('Archiver directories: %d kills left %d in $TMPDIR (%d of them while an '
-                   'archiver ran), holding %d entries once the archivers had ended; the '
-                   'rerun removed %d.' % (
+                   'archiver ran), holding %d entries of %.1f MB in all once the archivers '
+                   'had ended (%s); the rerun removed %d.' % (
                        len(dirs), sum(len(r['dirs_at_end']) for r in dirs),
                        sum(1 for r in dirs if r['tool_at_kill']),
-                       sum(r['dirs_contents'] for r in dirs), removed))
+                       sum(held.values()), sum(r.get('dirs_bytes', 0) for r in dirs) / 1e6,
+                       ', '.join('%s %d' % kv for kv in sorted(
+                           held.items(), key=lambda kv: -kv[1])[:6]) or 'none',
+                       removed))
     names = {}
     for r in results:
         for c in r['orphans']:
