@@ -21,10 +21,10 @@ directory of the kill's own, and is killed with SIGKILL:
           by programs of their own
 
 D, M and the number of archiver runs are measured once, at the start, over 2 x --jobs
-whole runs made --jobs at once, as the kills are. A kill aimed at the merge or an
-archiver that would come after its run has ended is made again (a new run) at the next
-moment drawn, up to 10 times, so that the kills that count are even over each run's own
-merge; a run that ended first is checked as a whole run, with its rerun. After each kill
+whole runs made --jobs at once, as the kills are. A kill that would come after its
+run has ended is made again (a new run) at the next moment drawn, up to 10 times, so
+that the kills that count are even over each run's own duration (or merge, or archiver
+runs); a run that ended first is checked as a whole run, with its rerun. After each kill
 the listing must be the old one or the complete new one (old listing + the entries
 derived from the generator's manifest), byte for byte, and the backup the earlier
 run's, the old listing, or not there (the old listing whenever the listing is new).
@@ -362,18 +362,18 @@ def measure_once(k):
     return m
 
 
-DRAWS = 10  # moments drawn for a kill aimed at the merge or an archiver
+DRAWS = 10  # moments drawn for one kill
 
 
 def plan_of(kind, index, seed, timing):
-    """The moment of one kill, the same for the same seed, kind and index. A kill aimed
-    at the merge or at an archiver that comes after its run has ended is made again at
-    the next moment drawn, so that the moments that count are even over each run's own
-    merge (or archiver runs)."""
+    """The moments of one kill, the same for the same seed, kind and index. A kill that
+    comes after its run has ended is made again at the next moment drawn, so that the
+    moments that count are even over each run's own duration (or merge, or archiver
+    runs), however much faster than the slowest timed one it is."""
     rng = random.Random('kill:%d:%s:%d' % (seed, kind, index))
     plan = {'kind': kind, 'index': index, 'together': index % 2 == 1}
     if kind == 'random':
-        plan['draws'] = [rng.uniform(0, timing['total'])]
+        plan['draws'] = [rng.uniform(0, timing['total']) for _ in range(DRAWS)]
     elif kind == 'merge':
         plan['draws'] = [rng.uniform(0, timing['merge']) for _ in range(DRAWS)]
     else:
@@ -388,7 +388,7 @@ def kill_once(plan):
         if r['phase'] != 'done' or r['faults']:
             break
         redrawn += 1
-    r['redrawn'] = redrawn if plan['kind'] != 'random' else 0
+    r['redrawn'] = redrawn
     return r
 
 
@@ -627,9 +627,11 @@ def summary(results, timing, old, new, todo, taken, jobs):
                        len(taken), ', '.join(taken[:4]) + (', ...' if len(taken) > 4 else '')))
     redrawn = sum(r['redrawn'] for r in results)
     if redrawn:
-        out.append('%d times a kill aimed at the merge or an archiver came after its run '
-                   'had ended; it was made again at its next moment (each such run was '
-                   'checked as a whole run, with its rerun).' % redrawn)
+        out.append('%d times a kill came after its run had ended (%s); it was made again '
+                   'at its next moment (each such run was checked as a whole run, with its '
+                   'rerun).' % (redrawn, ', '.join(
+                       '%s %d' % (kind, sum(r['redrawn'] for r in results
+                                            if r['kind'] == kind)) for kind in KINDS)))
     restored = sum(1 for r in results if r['restored'])
     if restored:
         out.append('%d reruns restored the listing from its backup.' % restored)
