@@ -12,10 +12,10 @@ shorter listing), no scratch file. korvane runs over the area with no COMSPEC (i
 built-in command layer), standard input /dev/null, console to a file, TMPDIR a
 directory of the kill's own, and is killed with SIGKILL:
 
-  random  after a delay drawn evenly from [0, D), D the longest whole run
+  random  after a delay drawn evenly from [0, D), D 1.5 times the longest whole run
   merge   once the console says "Making Backup and appending new file descriptions...",
-          after a delay drawn evenly from [0, M), M the longest time from that line to
-          a run's end (the merge and the clean-up after it)
+          after a delay drawn evenly from [0, M), M 1.5 times the longest time from
+          that line to a run's end (the merge and the clean-up after it)
   tool    as soon as the k-th outside archiver starts (k drawn evenly from 1 to the
           number of archiver runs seen in a whole run): ARJ and ARC archives are read
           by programs of their own
@@ -363,6 +363,7 @@ def measure_once(k):
 
 
 DRAWS = 10  # moments drawn for one kill
+MARGIN = 1.5  # the moments are drawn over this many times the longest run (or merge)
 
 
 def plan_of(kind, index, seed, timing):
@@ -542,11 +543,12 @@ def summary(results, timing, old, new, todo, taken, jobs):
            'import' % (len(old) / 1e6, len(new) / 1e6, todo), '',
            'A whole run alone %.2f s; %d whole runs, %d at once: %.2f s (median; the '
            'longest %.2f s), of which the merge and clean-up %.3f s (the longest %.3f s); '
-           'at least %d archiver runs seen in a run. Random kills came evenly over [0, '
+           'at least %d archiver runs seen in a run. Random kills drawn evenly over [0, '
            '%.2f s), kills aimed at the merge evenly over [0, %.3f s) after its first '
-           'line.' % (timing['alone'], timing['runs'], jobs, timing['median'],
-                      timing['total'], timing['median_merge'], timing['merge'],
-                      timing['tools'], timing['total'], timing['merge']), '',
+           'line, and drawn again when they came after the run\'s end.' % (
+               timing['alone'], timing['runs'], jobs, timing['median'], timing['longest'],
+               timing['median_merge'], timing['longest_merge'], timing['tools'],
+               timing['total'], timing['merge']), '',
            '| Aimed at | Kills | Killed in scan / merge / clean-up | Ended first '
            '| Archiver running | After the kill: listing old / new | backup earlier / none '
            '/ old | Rerun imported / found nothing | Faults |',
@@ -750,9 +752,11 @@ def main():
             # The kills' moments come from whole runs timed as the kills run: as many at
             # once.
             measured = pool.map(measure_once, range(2 * a.jobs), chunksize=1)
-            # Even over the longest run and the longest merge: a run here takes from
-            # one to two times as long as another under the same load.
-            timing = {k: max(m[k] for m in measured) for k in measured[0]}
+            # Beyond the longest run and the longest merge: while the kills run, a run
+            # here takes up to a fifth longer than the slowest of those timed before.
+            timing = {k: MARGIN * max(m[k] for m in measured) for k in measured[0]}
+            timing['longest'] = max(m['total'] for m in measured)
+            timing['longest_merge'] = max(m['merge'] for m in measured)
             timing['median'] = statistics.median(m['total'] for m in measured)
             timing['median_merge'] = statistics.median(m['merge'] for m in measured)
             timing['tools'] = min(m['tools'] for m in measured)
