@@ -118,52 +118,6 @@ def kill_listing(area, foreign, work):
     return old, prior, entries, todo, manifest
 
 
-def split_entries(text):
-    """The entries of listing text: each begins at a line that does not begin with a
-    blank."""
-    entries = []
-    for line in text.split(b'\r\n')[:-1]:
-        if line[:1] != b' ' or not entries:
-            entries.append(b'')
-        entries[-1] += line + b'\r\n'
-    return entries
-
-
-def unmodelled(description):
-    """Whether a description holds what make_area's model of the cleaning leaves out:
-    escape sequences, a SAUCE record, bytes above 127 (maybe UTF-8)."""
-    return (b'\x1b' in description or b'SAUCE00' in description or
-            any(b >= 128 for b in description))
-
-
-def check_complete_listing(got, old, derived, manifest):
-    """A whole run's listing against the entries derived from the manifest: the old
-    listing, then the same entries in the same order, each the derived one byte for
-    byte, but for entries whose description make_area does not model, which must
-    still agree on name, size and date. Returns the names of those."""
-    if not got.startswith(old):
-        raise SetupError('a whole run\'s listing does not begin with the old listing')
-    have, want = split_entries(got[len(old):]), split_entries(derived)
-    if len(have) != len(want):
-        raise SetupError('a whole run added %d entries, %d expected' % (len(have),
-                                                                         len(want)))
-    description = {}
-    for item in manifest['archives']:
-        description[item['name'].upper()] = item['diz']
-    taken = []
-    for x, y in zip(have, want):
-        if x == y:
-            continue
-        name = y[:13].rstrip(b' ').decode('latin-1')
-        with open(os.path.join(manifest['corpus'], description[name]), 'rb') as f:
-            raw = f.read()
-        if x[:31] != y[:31] or not unmodelled(raw):
-            raise SetupError('a whole run wrote another entry for %s than the manifest '
-                             'gives: %s' % (name, bench_run.first_difference(x, y)))
-        taken.append(name)
-    return taken
-
-
 def entry_names(listing):
     """How often each name begins an entry line of the listing."""
     counts = {}
@@ -538,7 +492,7 @@ def kill_and_rerun(plan, draw):
 # ----------------------------------------------------------------------------
 # Report
 
-def summary(results, timing, old, new, todo, taken, jobs):
+def summary(results, timing, old, new, todo, jobs):
     out = ['### Kills: a listing of %.1f MB (%.1f MB once complete), %d archives to '
            'import' % (len(old) / 1e6, len(new) / 1e6, todo), '',
            'A whole run alone %.2f s; %d whole runs, %d at once: %.2f s (median; the '
@@ -621,12 +575,6 @@ def summary(results, timing, old, new, todo, taken, jobs):
         out.append('Archivers still running after the kill: %s; %d had to be killed after '
                    '10 s.' % (', '.join('%s %d' % kv for kv in sorted(names.items())),
                               sum(r['orphans_killed'] for r in results)))
-    if taken:
-        out.append('The complete listing is the old one and the entries derived from the '
-                   'manifest; %d of them (%s), whose descriptions hold escape sequences, '
-                   'SAUCE or bytes above 127 that make_area does not model, as a whole run '
-                   'wrote them (name, size and date checked).' % (
-                       len(taken), ', '.join(taken[:4]) + (', ...' if len(taken) > 4 else '')))
     redrawn = sum(r['redrawn'] for r in results)
     if redrawn:
         out.append('%d times a kill came after its run had ended (%s); it was made again '
@@ -727,20 +675,16 @@ def main():
         G.update(files=os.path.join(area, 'files') + '/', work=a.work, korvane=a.korvane,
                  timeout=a.timeout, old=old, prior=prior)
         slot = Slot(a.work, a.jobs)  # the measuring slot, apart from the workers'
-        # Two whole runs alone, one in each layout: the complete listing, which every
-        # run must write alike.
+        # Two whole runs alone, one in each layout, must write the complete listing.
         print('kill test: whole runs...', file=sys.stderr, flush=True)
-        new = None
+        new = old + derived
         for together in (False, True):
             slot.reset(together, old, prior)
             alone = watch_whole_run(a.korvane, slot, together, a.timeout)
             got = read_or_none(os.path.join(slot.layout(together)[0], LISTING))
-            if new is None:
-                taken = check_complete_listing(got, old, derived, manifest)
-                new = got
-            elif got != new:
-                raise SetupError('two whole runs wrote different listings: ' +
-                                 bench_run.first_difference(got, new))
+            if got != new:
+                raise SetupError('a whole run did not write the complete listing: ' +
+                                 describe_difference(got, old, new))
         shutil.rmtree(slot.top)
         G['new'] = new
         ctx = multiprocessing.get_context('fork')
@@ -804,7 +748,7 @@ def main():
                 '%.4f' % r['at'] if 'at' in r else '-', r['done_archives'], r['phase'],
                 r['listing'], r['backup'], r['rerun'], r['redrawn']))
         print()
-    print('\n'.join(summary(results, timing, old, new, todo, taken, a.jobs)))
+    print('\n'.join(summary(results, timing, old, new, todo, a.jobs)))
     faulty = [r for r in results if r['faults']]
     if faulty:
         print('\nFAILED: %d of %d kills found a fault:' % (len(faulty), len(results)),
