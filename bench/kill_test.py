@@ -17,8 +17,8 @@ directory of the kill's own, and is killed with SIGKILL:
           after a delay drawn evenly from [0, M), M 1.5 times the longest time from
           that line to a run's end (the merge and the clean-up after it)
   tool    as soon as the k-th outside archiver starts (k drawn evenly from 1 to the
-          number of archiver runs seen in a whole run): ARJ and ARC archives are read
-          by programs of their own
+          number of archiver runs seen in a whole run): in the mixed area, ARC and
+          PAK archives are read by a program of their own (nomarch)
 
 D, M and the number of archiver runs are measured once, at the start, over 2 x --jobs
 whole runs made --jobs at once, as the kills are. A kill that would come after its
