@@ -458,14 +458,9 @@ def kill_and_rerun(plan, draw):
     r['orphans'] = [command_name(c) for c in children_of(os.getpid())]
 
     # A child that the killed run had just made, and that has not yet become the
-    # archiver, still holds the run's descriptors, its locks among them: a rerun made
-    # meanwhile is refused as another run. --settle waits until it has.
+    # archiver, still holds the run's descriptors, its locks among them: the rerun
+    # waits for it to let go before it gives up as if another run held them.
     r['unstarted_at_rerun'] = unstarted_children()
-    if G['settle'] and r['unstarted_at_rerun']:
-        settle_until = time.monotonic() + 5
-        while unstarted_children() and time.monotonic() < settle_until:
-            time.sleep(0.001)
-        r['settled'] = True
 
     # The rerun, to its end.
     q = start_run(G['korvane'], slot, together, slot.rerun_console)
@@ -528,7 +523,7 @@ def kill_and_rerun(plan, draw):
 # ----------------------------------------------------------------------------
 # Report
 
-def summary(results, timing, old, new, todo, jobs, settle):
+def summary(results, timing, old, new, todo, jobs):
     out = ['### Kills: a listing of %.1f MB (%.1f MB once complete), %d archives to '
            'import' % (len(old) / 1e6, len(new) / 1e6, todo), '',
            'A whole run alone %.2f s; %d whole runs, %d at once: %.2f s (median; the '
@@ -621,9 +616,8 @@ def summary(results, timing, old, new, todo, jobs, settle):
     unstarted = [r for r in results if r['unstarted_at_rerun']]
     if unstarted:
         out.append('%d kills left a process that had not yet become the archiver when the '
-                   'rerun was to start; %s' % (
-                       len(unstarted), 'the rerun waited until it had (--settle).'
-                       if settle else 'the rerun started all the same.'))
+                   'rerun was to start (it holds the killed run\'s locks for that moment).'
+                   % len(unstarted))
     restored = sum(1 for r in results if r['restored'])
     if restored:
         out.append('%d reruns restored the listing from its backup.' % restored)
@@ -662,11 +656,6 @@ def parse_args():
     ap.add_argument('--work', help='cache and scratch directory (default %s; smoke: a '
                     'fresh one, removed at the end)' % make_area.DEFAULT_WORK)
     ap.add_argument('--keep', action='store_true', help='smoke: keep the work directory')
-    ap.add_argument('--settle', action='store_true',
-                    help='before a rerun, wait until the processes the killed run had '
-                    'just made have become archivers (default with --smoke)')
-    ap.add_argument('--no-settle', dest='settle', action='store_false')
-    ap.set_defaults(settle=None)
     ap.add_argument('--timeout', type=float, help='seconds per run (default 120; smoke 20)')
     a = ap.parse_args()
     a.n = a.n or (50 if a.smoke else 5000)
@@ -675,8 +664,6 @@ def parse_args():
     a.merge = a.merge if a.merge is not None else (4 if a.smoke else 100)
     a.tool = a.tool if a.tool is not None else (2 if a.smoke else 20)
     a.timeout = a.timeout or (20 if a.smoke else 120)
-    if a.settle is None:
-        a.settle = a.smoke
     a.jobs = max(1, a.jobs)
     repeat = []
     for item in a.repeat:
@@ -722,7 +709,7 @@ def main():
         print('kill test: making the listing...', file=sys.stderr, flush=True)
         old, prior, derived, todo, manifest = kill_listing(area, a.foreign, a.work)
         G.update(files=os.path.join(area, 'files') + '/', work=a.work, korvane=a.korvane,
-                 timeout=a.timeout, old=old, prior=prior, settle=a.settle)
+                 timeout=a.timeout, old=old, prior=prior)
         slot = Slot(a.work, a.jobs)  # the measuring slot, apart from the workers'
         # Two whole runs alone, one in each layout, must write the complete listing.
         print('kill test: whole runs...', file=sys.stderr, flush=True)
@@ -797,7 +784,7 @@ def main():
                 '%.4f' % r['at'] if 'at' in r else '-', r['done_archives'], r['phase'],
                 r['listing'], r['backup'], r['rerun'], r['redrawn']))
         print()
-    print('\n'.join(summary(results, timing, old, new, todo, a.jobs, a.settle)))
+    print('\n'.join(summary(results, timing, old, new, todo, a.jobs)))
     faulty = [r for r in results if r['faults']]
     if faulty:
         print('\nFAILED: %d of %d kills found a fault:' % (len(faulty), len(results)),

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/base/dos_case.h"
 #include "platform/files/dos_path_resolver.h"
@@ -53,6 +54,16 @@ bool lock(const std::string& key, UniqueFd* held) {
 
 }  // namespace
 
+bool HostRunLock::lockPatiently(const std::string& key, UniqueFd* held) {
+  constexpr std::chrono::milliseconds kStep{20};
+  auto giveUp = std::chrono::steady_clock::now() + patience_;
+  for (;;) {
+    if (lock(key, held)) return true;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    std::this_thread::sleep_for(kStep);
+  }
+}
+
 std::string HostRunLock::listingKey(const std::string& hostPath) {
   std::string path = hostPath;
   struct stat st;
@@ -73,10 +84,11 @@ RunLock::Outcome HostRunLock::take(const std::string& listingDosPath) {
   std::string host;
   if (resolver_.resolve(listingDosPath, &host).ok()) {
     std::string key = listingKey(host);
-    if (!key.empty() && !lock(key, &listing_)) return Outcome::kListingInUse;
+    if (!key.empty() && !lockPatiently(key, &listing_)) return Outcome::kListingInUse;
   }
   struct stat st;
-  if (::stat(".", &st) == 0 && !lock(hashed("directory", identityOf(st)), &directory_)) {
+  if (::stat(".", &st) == 0 &&
+      !lockPatiently(hashed("directory", identityOf(st)), &directory_)) {
     listing_.reset();
     return Outcome::kDirectoryInUse;
   }
