@@ -1,5 +1,6 @@
 #include "platform/extract/tools/tool_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/blocked_signals.h"
@@ -177,13 +180,57 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   *exitStatus = WEXITSTATUS(status);
   return Status::Ok();
 }
+// The process id in a private directory's name ("korvane-PID-XXXXXX"), or 0.
+pid_t ownerOf(std::string_view name) {
+  constexpr std::string_view kPrefix = "korvane-";
+  if (!name.starts_with(kPrefix)) return 0;
+  name.remove_prefix(kPrefix.size());
+  pid_t pid = 0;
+  std::size_t digits = 0;
+  while (digits < name.size() && digits < 9 && name[digits] >= '0' &&
+         name[digits] <= '9') {
+    pid = pid * 10 + (name[digits++] - '0');
+  }
+  return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
+}
+
+// A run that was killed outright could not remove its tools' directories; the first
+// run after it to make one removes those of this user whose process has ended. A link
+// or anything that is not a directory of this user is left alone.
+void removeAbandonedOnce(const std::string& root) {
+  static std::set<std::string> swept;
+  if (!swept.insert(root).second) return;
+  UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd.valid()) return;
+  DIR* dir = ::fdopendir(::dup(rootFd.get()));
+  if (dir == nullptr) return;
+  std::vector<std::string> abandoned;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    pid_t pid = ownerOf(entry->d_name);
+    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+      abandoned.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : abandoned) {
+    UniqueFd fd(::openat(rootFd.get(), name.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    removeDirectoryContents(fd.get());
+    ::unlinkat(rootFd.get(), name.c_str(), AT_REMOVEDIR);
+  }
+}
+
 }  // namespace
 
 PrivateDirectory::~PrivateDirectory() { remove(); }
 
 Status PrivateDirectory::create() {
   remove();
-  std::string pattern = temporaryRoot() + "/korvane-XXXXXX";
+  std::string root = temporaryRoot();
+  removeAbandonedOnce(root);
+  std::string pattern = root + "/korvane-" + std::to_string(::getpid()) + "-XXXXXX";
   // Made, opened and noted as one step: an interrupt sees it whole or not at all.
   BlockedSignals held;
   if (::mkdtemp(pattern.data()) == nullptr)

@@ -5,7 +5,8 @@
 // its whole process group, and every descendant that left it for a session of its
 // own, once it ends or the time limit passes. Failures name the program and the
 // system's reason. A private directory is noted where an interrupt finds it, so that
-// a run cut short removes it too.
+// a run cut short removes it too; its name holds the process id
+// ("korvane-PID-XXXXXX"), so that the next run removes what a killed one left.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 

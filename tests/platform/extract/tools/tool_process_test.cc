@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -219,6 +221,43 @@ TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
   }
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ("keep", contentsOf(outside.path()));
+  EXPECT_EQ("kept", readFile(outside.file("keep")));
+}
+
+// A killed run leaves its tools' directories; the next run to make one removes those
+// of ended processes, and nothing else: not a live process's, not one another program
+// named alike, not a link.
+TEST(PrivateDirectoryTest, TheFirstOneRemovesWhatEndedRunsLeft) {
+  TempDirectory root;
+  TempDirectory outside;
+  writeFile(outside.file("keep"), "kept");
+  pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = "korvane-" + std::to_string(ended) + "-";
+  std::filesystem::create_directories(root.file(dead + "a1b2c3/out"));
+  writeFile(root.file(dead + "a1b2c3/out/file_id.diz"), "left");
+  std::filesystem::create_symlink(outside.path(), root.file(dead + "link00"));
+  const std::string live = "korvane-" + std::to_string(::getppid()) + "-d4e5f6";
+  std::filesystem::create_directories(root.file(live));
+  std::filesystem::create_directories(root.file("korvane-older1"));
+  std::filesystem::create_directories(root.file("korvane-12x-abcdef"));
+  ::setenv("TMPDIR", root.path().c_str(), 1);
+  {
+    PrivateDirectory dir;
+    ASSERT_TRUE(dir.create().ok());
+    EXPECT_EQ(
+        dir.path().rfind(root.path() + "/korvane-" + std::to_string(::getpid()) + "-", 0),
+        0u)
+        << dir.path();
+  }
+  ::unsetenv("TMPDIR");
+  std::set<std::string> left = {"korvane-12x-abcdef/", live + "/", dead + "link00@",
+                                "korvane-older1/"};
+  std::string expected;
+  for (const std::string& name : left) expected += (expected.empty() ? "" : " ") + name;
+  EXPECT_EQ(contentsOf(root.path()), expected);
   EXPECT_EQ("kept", readFile(outside.file("keep")));
 }
 
