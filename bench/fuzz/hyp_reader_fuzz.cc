@@ -1,0 +1,22 @@
+// The HYP reader: an input is the archive, asked for FILE_ID.DIZ and DESC.SDI.
+#include <cstdint>
+
+#include "archive_input.h"
+#include "fuzz_check.h"
+#include "platform/extract/formats/hyp_reader.h"
+#include "platform/extract/members/member_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvane;
+  const ArchiveFile& archive = archiveOf(data, size);
+  TargetDirectory target;
+  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
+  MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
+  HypReader().extract(archive, requests, target);
+  checkWrittenMembers(requests);
+  for (const MemberRequest& request : requests) {
+    // Only a compressed member that the reader chose is named for the tools after it.
+    if (!request.storedName.empty()) FUZZ_CHECK(request.state == RequestState::kOpen);
+  }
+  return 0;
+}
