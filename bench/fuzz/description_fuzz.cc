@@ -1,13 +1,15 @@
-// The description reader, from the bytes of FILE_ID.DIZ or DESC.SDI to the entry it
-// writes, through the fake platform. The first byte of an input sets the line limit
-// (1 to 96 in steps of 0.75) and verbosity, the second which file it is and at which
-// poll of the keyboard ESC comes (never for 0); the rest is the description.
+// The description reader, from the bytes of FILE_ID.DIZ or DESC.SDI through their
+// cleaning (SAUCE, ANSI, UTF-8) to the entry it writes, through the fake platform. The
+// first byte of an input sets the line limit (1 to 96 in steps of 0.75) and verbosity,
+// the second which file it is and at which poll of the keyboard ESC comes (never for
+// 0); the rest is the description.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "import/description_text.h"
 #include "import/import_description.h"
 #include "listing/dir_line.h"
 #include "run/run_context.h"
@@ -65,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DescriptionSource source =
       (data[1] & 1) != 0 ? DescriptionSource::kDescSdi : DescriptionSource::kFileIdDiz;
   const char* name = source == DescriptionSource::kDescSdi ? kDescSdi : kFileIdDiz;
-  fake.files.files[name].assign(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+  // No escape sequence survives the cleaning, not even part of one.
+  FUZZ_CHECK(cleanDescription(bytes).find('\x1b') == std::string::npos);
+  fake.files.files[name] = bytes;
   FUZZ_CHECK(context.channel2.open(fake.files, "DIR20.TMP").ok());
   FUZZ_CHECK(context.channel3.open(fake.files, name).ok());
 

@@ -117,6 +117,13 @@ def description_seeds(corpus):
         data = (corpus / path).read_bytes()
         write("description", path.replace("/", "-").lower(), control + data)
     write("description", "controls", b"\x1e\x00\x01\x02\r\n\x1a\x1a\x00TAB\tX\n   \n")
+    sauce = b"SAUCE00" + b"Title".ljust(35) + b" " * 62 + b"\x01" + b"\x00" * 23
+    write("description", "ansi-sauce",
+          b"\x1e\x00\x1b[1;33mDEMO\x1b[0m\x1b[5CTOOL\x1b[C1.0\r\n\x1b[2J\x1b(B"
+          b"\x1b[999999999999999999999C!\r\n\x1b[1;3\r\nNEXT\r\n\x1a"
+          b"COMNT" + b"A comment line".ljust(64) + sauce)
+    write("description", "utf8",
+          b"\x1e\x00" + "╔══ DEMO ══╗\n║ Café ½ ║\n╚══════════╝\n".encode("utf-8"))
 
 
 def shell_line_seeds():
