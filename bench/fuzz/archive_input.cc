@@ -11,6 +11,7 @@
 #include "fuzz_check.h"
 #include "platform/base/write_all.h"
 #include "platform/extract/members/member_writer.h"
+#include "support/temp_directory.h"
 
 namespace korvane {
 namespace {
@@ -23,24 +24,8 @@ namespace fs = std::filesystem;
 }
 
 // Made on first use, removed with what it holds when the process ends normally.
-class PrivateDirectory {
- public:
-  PrivateDirectory() {
-    path_ = (fs::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
-    if (::mkdtemp(path_.data()) == nullptr) setUpFailed("mkdtemp");
-  }
-  ~PrivateDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 const std::string& privateDirectory() {
-  static const PrivateDirectory directory;
+  static const TempDirectory directory;
   return directory.path();
 }
 
