@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running KORVANE need, when
-# they are missing. Run as root, or as a user who may use sudo.
+# they are missing; with --fuzz also clang and the libFuzzer runtime for
+# bench/fuzz/run.sh (the tests need neither). Run as root, or as a user who may use sudo.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
   # only for making archives in the tests, and counting system calls in the benchmark
   zip jlha-utils strace
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

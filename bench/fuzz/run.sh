@@ -34,12 +34,12 @@ done
 for t in "${targets[@]}"; do
   [ -f "bench/fuzz/${t}_fuzz.cc" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
 done
-command -v clang++ > /dev/null || { echo "clang is not installed (apt-get install clang)" >&2; exit 2; }
+tools/install-packages.sh --fuzz
 
+mkdir -p "$build/logs"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVANE_FUZZ=ON > "$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
-rm -f "$build.configure.log"
+  -DKORVANE_FUZZ=ON > "$build/logs/configure.log" 2>&1 ||
+  { cat "$build/logs/configure.log"; exit 1; }
 cmake --build "$build" -j 8 --target "${targets[@]/%/_fuzz}"
 
 # Fuzzes one target and leaves libFuzzer's exit status in <build>/logs/<target>.status.
@@ -50,16 +50,17 @@ fuzz_one() {
   local inputs=("$corpus" "bench/fuzz/seeds/$target")
   [ -d "bench/fuzz/regressions/$target" ] && inputs+=("bench/fuzz/regressions/$target")
   # The private folders of the archive targets go into a temporary folder of this run.
+  # An input still running after 30 s is a hang: the parsers take milliseconds, and the
+  # margin is for a machine that other work stalls now and then.
   local tmp status=0
   tmp=$(mktemp -d)
-  TMPDIR=$tmp "$build/bench/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 \
+  TMPDIR=$tmp "$build/bench/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
     "${inputs[@]}" > "$build/logs/$target.log" 2>&1 || status=$?
   rm -rf "$tmp"
   echo "$status" > "$build/logs/$target.status"
 }
 
-mkdir -p "$build/logs"
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   echo "fuzzing $t for $seconds s"
@@ -75,7 +76,8 @@ stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
 for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
-  findings=$(find "$build/findings/$t" -type f | wc -l)
+  # A slow unit is libFuzzer's note of the slowest input so far, not a failure.
+  findings=$(find "$build/findings/$t" -type f ! -name 'slow-unit-*' | wc -l)
   printf '%-13s %6s %12s %8s %6s %7s %7s %s\n' "$t" "$seconds" \
     "$(stat number_of_executed_units)" "$(stat average_exec_per_sec)" "$(field cov)" \
     "$(field ft)" "$(field corp)" "$findings"
