@@ -211,6 +211,8 @@ def reduce_sequences(data, factor):
                 length += 1
             if length > best_length:
                 best_length, best_distance = length, distance
+            if best_length == longest:
+                break
         high = (best_distance - 1) >> 8
         # A copy of 3 from close by would read as an escaped DLE: it needs 4.
         if best_length >= 4 or (best_length == 3 and high > 0):
@@ -286,6 +288,10 @@ def zip_reduce_seeds():
     runs = b"A" * 300 + b"\x90" * 20 + bytes(range(256))
     write("zip_reduce", "long-copies",
           zip_archive([(b"FILE_ID.DIZ", 5, reduce_encode(runs, 4), runs)]))
+    # More than the 64 KiB the reader decodes before it writes.
+    many = b"A" * 70000 + b"\r\n"
+    write("zip_reduce", "long-output",
+          zip_archive([(b"FILE_ID.DIZ", 3, reduce_encode(many, 2), many)]))
     deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
     deflated = deflater.compress(DESCRIPTION) + deflater.flush()
     write("zip_reduce", "deflated",
