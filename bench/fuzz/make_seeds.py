@@ -13,11 +13,12 @@ Every seed stays small, so that the fuzzer's input size stays near what it reads
 """
 
 import argparse
-import os
+import io
 import shutil
 import struct
 import subprocess
 import tempfile
+import zipfile
 import zlib
 from collections import Counter
 from pathlib import Path
@@ -298,6 +299,81 @@ def zip_reduce_seeds():
           zip_archive([(b"FILE_ID.DIZ", 8, deflated, DESCRIPTION)]))
 
 
+def zip_directory_seeds():
+    def archive(entries, comment=b""):
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w") as z:
+            for name, mode, data in entries:
+                info = zipfile.ZipInfo(name, (1996, 1, 5, 22, 15, 0))
+                info.create_system = 3
+                info.external_attr = mode << 16
+                z.writestr(info, data)
+            z.comment = comment
+        return out.getvalue()
+    write("zip_directory", "modes", archive([
+        ("FILE_ID.DIZ", 0o010644, b"a FIFO"),
+        ("DOC/", 0o040755, b""),
+        ("DOC/FILE_ID.DIZ", 0o100644, DESCRIPTION[:60]),
+        ("LINK.SDI", 0o120777, b"FILE_ID.DIZ"),
+        ("DESC.SDI", 0o100644, b"Other text\r\n"),
+    ]))
+    # A comment longer than the first 4 KiB read from the back.
+    write("zip_directory", "long-comment",
+          archive([("FILE_ID.DIZ", 0o100644, b"text")], b"C" * 4200))
+    write("zip_directory", "reduced", (SEEDS / "zip_reduce" / "factor2").read_bytes())
+
+
+def lzh_member(level, name, data, mode=None, method=b"-lh0-"):
+    """One member stored under a header of `level`, as LHa for UNIX writes them."""
+    folder, _, file = name.rpartition("/")
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    extended = []
+    if level == 2:
+        extended.append(b"\x01" + file.encode())
+    if level >= 1 and folder:
+        extended.append(b"\x02" + folder.encode().replace(b"/", b"\xff"))
+    if level >= 1 and mode is not None:
+        extended.append(b"\x50" + struct.pack("<H", mode))
+    chain = b"".join(e + struct.pack("<H", len(extended[i + 1]) + 2 if i + 1 < len(extended)
+                                      else 0) for i, e in enumerate(extended))
+    first = len(extended[0]) + 2 if extended else 0
+    system = b"U" if mode is not None else b"M"
+    if level == 2:
+        header = (method + struct.pack("<III", len(data), len(data), 0x5F000000) +
+                  b"\x20\x02" + struct.pack("<H", crc) + system + struct.pack("<H", first)
+                  + chain)
+        total = len(header) + 2
+        if total & 0xFF == 0:
+            total += 1  # a first byte of 0 would end the archive
+        return struct.pack("<H", total) + header.ljust(total - 2, b"\x00") + data
+    stored = (folder + "\\" + file if folder else file).encode() if level == 0 else \
+        file.encode()
+    packed = len(data) + (len(chain) if level == 1 else 0)
+    header = (method + struct.pack("<III", packed, len(data), 0x1C2D5A60) +
+              bytes([0x20, level, len(stored)]) + stored + struct.pack("<H", crc))
+    if level == 0 and mode is not None:
+        header += b"U\x00" + struct.pack("<IHHH", 0x5F000000, mode, 0, 0)
+    if level == 1:
+        header += system + struct.pack("<H", first)
+    return bytes([len(header), sum(header) & 0xFF]) + header + chain + data
+
+
+def lzh_header_seeds(work):
+    for level in range(3):
+        run(["lha", f"a{level}", f"level{level}.lzh", "FILE_ID.DIZ", "DOC/DESC.SDI"], work)
+        write("lzh_header", f"lha-level{level}", (work / f"level{level}.lzh").read_bytes())
+    write("lzh_header", "modes",
+          lzh_member(0, "DOC/FILE_ID.DIZ", b"level 0", 0o100644) +
+          lzh_member(1, "FILE_ID.DIZ", b"a FIFO", 0o010644) +
+          lzh_member(2, "LINK.DIZ|../etc/passwd", b"", 0o120777) +
+          lzh_member(2, "DOC", b"", 0o040755, method=b"-lhd-") +
+          lzh_member(2, "DOC/DESC.SDI", b"Other text\r\n", 0o100644) + b"\x00")
+
+
 def run(args, cwd):
     return subprocess.run(args, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
                           check=True).stdout
@@ -348,11 +424,13 @@ def main():
     shell_line_seeds()
     hyp_seeds()
     zip_reduce_seeds()
+    zip_directory_seeds()
     with tempfile.TemporaryDirectory() as folder:
         work = Path(folder)
         make_area(work)
         arj_seeds(work)
         member_list_seeds(work)
+        lzh_header_seeds(work)
 
 
 if __name__ == "__main__":
