@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool read = directory.read(archive).ok();
   std::vector<ListedMember> members;
   FUZZ_CHECK(listZipMembers(archive, &members).ok() == read);
-  FUZZ_CHECK(members.size() == directory.entries().size());
+  // A directory that fails to read lists nothing, whatever entries came before.
+  FUZZ_CHECK(members.size() == (read ? directory.entries().size() : 0));
   for (std::size_t i = 0; i < members.size(); ++i) {
     const ZipEntry& entry = directory.entries()[i];
     FUZZ_CHECK(members[i].number == i && members[i].name == entry.name);
