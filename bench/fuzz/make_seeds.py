@@ -323,16 +323,25 @@ def zip_directory_seeds():
     write("zip_directory", "reduced", (SEEDS / "zip_reduce" / "factor2").read_bytes())
 
 
-def lzh_member(level, name, data, mode=None, method=b"-lh0-"):
-    """One member stored under a header of `level`, as LHa for UNIX writes them."""
-    folder, _, file = name.rpartition("/")
+def lzh_crc16(data):
     crc = 0
     for byte in data:
         crc ^= byte
         for _ in range(8):
             crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def lzh_member(level, name, data, mode=None, method=b"-lh0-"):
+    """One member stored under a header of `level`, as LHa for UNIX writes them."""
+    # A link's target, after '|', may hold slashes of its own.
+    cut = name.rfind("/", 0, name.find("|") if "|" in name else len(name))
+    folder, file = name[:cut + 1], name[cut + 1:]
+    crc = lzh_crc16(data)
     extended = []
     if level == 2:
+        # The header's own CRC comes first; libarchive wants it.
+        extended.append(b"\x00\x00\x00")
         extended.append(b"\x01" + file.encode())
     if level >= 1 and folder:
         extended.append(b"\x02" + folder.encode().replace(b"/", b"\xff"))
@@ -349,9 +358,10 @@ def lzh_member(level, name, data, mode=None, method=b"-lh0-"):
         total = len(header) + 2
         if total & 0xFF == 0:
             total += 1  # a first byte of 0 would end the archive
-        return struct.pack("<H", total) + header.ljust(total - 2, b"\x00") + data
-    stored = (folder + "\\" + file if folder else file).encode() if level == 0 else \
-        file.encode()
+        whole = bytearray(struct.pack("<H", total) + header.ljust(total - 2, b"\x00"))
+        whole[27:29] = struct.pack("<H", lzh_crc16(whole))
+        return bytes(whole) + data
+    stored = (folder.replace("/", "\\") + file if level == 0 else file).encode()
     packed = len(data) + (len(chain) if level == 1 else 0)
     header = (method + struct.pack("<III", packed, len(data), 0x1C2D5A60) +
               bytes([0x20, level, len(stored)]) + stored + struct.pack("<H", crc))
@@ -372,6 +382,23 @@ def lzh_header_seeds(work):
           lzh_member(2, "LINK.DIZ|../etc/passwd", b"", 0o120777) +
           lzh_member(2, "DOC", b"", 0o040755, method=b"-lhd-") +
           lzh_member(2, "DOC/DESC.SDI", b"Other text\r\n", 0o100644) + b"\x00")
+
+
+def libarchive_reader_seeds(work):
+    # ZIP as zip writes it (deflated, stored, with data descriptors when it writes to a
+    # pipe), and the ZIP and LZH seeds of the header readers.
+    run(["zip", "-q", "-r", "deflated.zip", "FILE_ID.DIZ", "DOC", "README.TXT"], work)
+    run(["zip", "-q", "-0", "stored.zip", "README.TXT", "FILE_ID.DIZ"], work)
+    streamed = subprocess.run(["zip", "-q", "-", "FILE_ID.DIZ", "README.TXT"], cwd=work,
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              check=True).stdout
+    for name in ["deflated.zip", "stored.zip"]:
+        write("libarchive_reader", name.replace(".zip", ""), (work / name).read_bytes())
+    write("libarchive_reader", "streamed", streamed)
+    for target, name in [("zip_directory", "modes"), ("zip_directory", "long-comment"),
+                         ("lzh_header", "modes"), ("lzh_header", "lha-level1"),
+                         ("lzh_header", "lha-level2")]:
+        write("libarchive_reader", f"{target}-{name}", (SEEDS / target / name).read_bytes())
 
 
 def run(args, cwd):
@@ -431,6 +458,7 @@ def main():
         arj_seeds(work)
         member_list_seeds(work)
         lzh_header_seeds(work)
+        libarchive_reader_seeds(work)
 
 
 if __name__ == "__main__":
