@@ -1,6 +1,7 @@
 // The command line from the host's arguments to the run's settings: the command tail
-// rebuilt from the arguments, parseCommandLine on it, and readNumber on the input as it
-// stands. An input is the arguments, separated by NULs (no argument can hold one).
+// rebuilt from the arguments, parseCommandLine on it (which runs, shows the usage or
+// refuses a path), and readNumber on the input as it stands. An input is the
+// arguments, separated by NULs (no argument can hold one).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -66,7 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakePlatform fake;
   RunContext context(fake.platform);
   const bool hasSwitch = tail.find("-V") != std::string::npos;
-  if (parseCommandLine(context, tail) == CommandLineOutcome::kRun) checkSettings(context);
+  std::string refused;
+  const CommandLineOutcome outcome = parseCommandLine(context, tail, &refused);
+  if (outcome == CommandLineOutcome::kRun) checkSettings(context);
+  // A path is refused only for a character the command line would drop from it.
+  if (outcome == CommandLineOutcome::kPathRefused) FUZZ_CHECK(!onlyKept(refused));
   FUZZ_CHECK(context.verbose == hasSwitch);
   for (const std::string& argument : splitArguments(tail)) {
     FUZZ_CHECK(onlyKept(argument));
