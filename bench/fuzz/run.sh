@@ -69,7 +69,7 @@ done
 wait
 
 # What each run did, from libFuzzer's last status line and its final statistics.
-printf '\n%-13s %6s %12s %8s %6s %7s %7s %s\n' target seconds executions exec/s cov \
+printf '\n%-17s %6s %12s %8s %6s %7s %7s %s\n' target seconds executions exec/s cov \
   features corpus findings
 field() { sed -n "s/.* $1: *\([0-9]*\).*/\1/p" <<< "$last"; }
 stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
@@ -78,7 +78,7 @@ for t in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
   # A slow unit is libFuzzer's note of the slowest input so far, not a failure.
   findings=$(find "$build/findings/$t" -type f ! -name 'slow-unit-*' | wc -l)
-  printf '%-13s %6s %12s %8s %6s %7s %7s %s\n' "$t" "$seconds" \
+  printf '%-17s %6s %12s %8s %6s %7s %7s %s\n' "$t" "$seconds" \
     "$(stat number_of_executed_units)" "$(stat average_exec_per_sec)" "$(field cov)" \
     "$(field ft)" "$(field corp)" "$findings"
 done
