@@ -1,7 +1,9 @@
-// The DOS text-line reader and the name field of a listing line. The first byte of an
-// input chooses how often the rest is repeated (so that long lines and the reader's
-// buffer boundary are reached from short inputs) and in which pieces a second source
-// hands the same text out; both readers must give the same lines, whatever the pieces.
+// The DOS text-line reader, the channel that reads lines ahead over it, and the name
+// field of a listing line. The first byte of an input chooses how often the rest is
+// repeated (so that long lines and the reader's buffer boundary are reached from short
+// inputs), in which pieces a second source hands the same text out, and how far the
+// channel looks ahead; readers and channel must give the same lines, whatever the
+// pieces and however far the channel read ahead.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include "listing/name_index.h"
 #include "listing/text_reader.h"
 #include "platform/file_system.h"
+#include "run/channels.h"
+#include "support/memory_file_system.h"
 
 namespace korvane {
 namespace {
@@ -64,6 +68,37 @@ Lines readAll(const std::string& text, std::size_t step) {
   return read;
 }
 
+// Reads the text through channel 1, looking `window` lines ahead before every line; the
+// lines handed out ahead must be the ones that follow, each handed out once.
+Lines readThroughChannel(const std::string& text, std::size_t window) {
+  MemoryFileSystem files;
+  files.files["FUZZ.TXT"] = text;
+  TextInputChannel channel;
+  FUZZ_CHECK(channel.open(files, "FUZZ.TXT").ok());
+  Lines read;
+  std::vector<std::string> ahead;  // handed out ahead, not yet read
+  for (;;) {
+    std::vector<std::string> fresh;
+    FUZZ_CHECK(channel.peekNewLines(window, &fresh).ok());
+    FUZZ_CHECK(ahead.size() + fresh.size() <= window);
+    ahead.insert(ahead.end(), fresh.begin(), fresh.end());
+    bool atEnd = false;
+    FUZZ_CHECK(channel.atEndOfText(&atEnd).ok());
+    if (atEnd) break;
+    FUZZ_CHECK(read.lines.size() < text.size());
+    std::string line;
+    FUZZ_CHECK(channel.readTextLine(&line).ok());
+    if (!ahead.empty()) {
+      FUZZ_CHECK(ahead.front() == line);
+      ahead.erase(ahead.begin());
+    }
+    read.lines.push_back(std::move(line));
+  }
+  FUZZ_CHECK(ahead.empty());
+  read.endsWithoutLineEnd = channel.textEndsWithoutLineEnd();
+  return read;
+}
+
 void checkName(const std::string& line, NameIndex* index) {
   std::optional<std::string> name = listingNameOf(line);
   if (!name) return;
@@ -93,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Lines pieces = readAll(text, 1 + (data[0] >> 2));
   FUZZ_CHECK(whole.lines == pieces.lines);
   FUZZ_CHECK(whole.endsWithoutLineEnd == pieces.endsWithoutLineEnd);
+  const Lines channel = readThroughChannel(text, data[0] >> 5);
+  FUZZ_CHECK(whole.lines == channel.lines);
+  FUZZ_CHECK(whole.endsWithoutLineEnd == channel.endsWithoutLineEnd);
 
   NameIndex index;
   for (const std::string& line : whole.lines) {
