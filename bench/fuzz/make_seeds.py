@@ -420,6 +420,63 @@ def arj_seeds(work):
     run(["arj", "a", "-y", "-m4", "-gsecret", "garbled.arj", "FILE_ID.DIZ"], work)
     for name in ["stored.arj", "folders.arj", "garbled.arj"]:
         write("arj_header", name.replace(".arj", ""), (work / name).read_bytes())
+    # The reader decodes methods 1 to 3 and leaves 4 to arj.
+    for method in range(1, 5):
+        run(["arj", "a", "-y", f"-m{method}", f"method{method}.arj", "FILE_ID.DIZ",
+             "DOC/DESC.SDI"], work)
+        write("arj_reader", f"method{method}", (work / f"method{method}.arj").read_bytes())
+    write("arj_reader", "stored", (work / "stored.arj").read_bytes())
+    write("arj_reader", "garbled", (work / "garbled.arj").read_bytes())
+
+
+def zoo_archive(entries):
+    """ZOO 2.10's layout; entries: (short name, data, packed or None, method, type,
+    long name, folder, deleted)."""
+    tag = 0xFDC4A7DC
+    out = bytearray(b"ZOO 2.10 Archive.\x1a".ljust(20, b"\x00"))
+    out += struct.pack("<IIi", tag, 42, -42) + b"\x02\x00\x01" + struct.pack("<IH", 0, 0)
+    out += b"\x01"
+    for name, data, packed, method, kind, long_name, folder, deleted in entries:
+        stored = data if packed is None else packed
+        start = len(out)
+        header = bytearray(struct.pack("<IBBIIIHIIBBBBIH", tag, kind, method, 0, 0,
+                                       0x1C2D5A60, lzh_crc16(data), len(data),
+                                       len(stored), 1, 0, 1 if deleted else 0, 0, 0, 0))
+        header += name.encode().ljust(13, b"\x00")
+        if kind == 2:
+            variable = bytes([len(long_name) + 1 if long_name else 0,
+                              len(folder) + 1 if folder else 0])
+            variable += (long_name.encode() + b"\x00" if long_name else b"")
+            variable += (folder.encode() + b"\x00" if folder else b"")
+            variable += b"\x00\x00\xa4\x81\x40\x00\x00"  # Unix, rw-r--r--
+            header += struct.pack("<HBH", len(variable), 0x7F, 0) + variable
+        leader = b"@)#(\x00"
+        data_at = start + len(header) + len(leader)
+        header[10:14] = struct.pack("<I", data_at)
+        header[6:10] = struct.pack("<I", data_at + len(stored))
+        if kind == 2:
+            header[54:56] = struct.pack("<H", lzh_crc16(bytes(header)))
+        out += header + leader + stored
+    out += struct.pack("<I", tag) + bytes(52)
+    return bytes(out)
+
+
+def zoo_seeds(work):
+    # -lh5- data as lha packs it, taken from behind its level 0 header.
+    lzh = (work / "level0.lzh").read_bytes()
+    header = lzh[0] + 2
+    lh5 = lzh[header:header + struct.unpack_from("<I", lzh, 7)[0]]
+    assert lzh[2:7] == b"-lh5-"
+    write("zoo_reader", "stored", (ROOT / "tests" / "fixtures" / "archives" /
+                                   "STORED.ZOO").read_bytes())
+    write("zoo_reader", "entries", zoo_archive([
+        ("OLD.DIZ", b"deleted", None, 0, 1, "", "", True),
+        ("FILE_ID.DIZ", DESCRIPTION, lh5, 2, 2, "", "", False),
+        ("DESC.SDI", b"Other text\r\n", None, 0, 2, "desc.sdi", "doc", False),
+        ("README.TXT", b"read me", b"\x1f\x9d\x90", 1, 2, "", "", False),
+    ]))
+    write("zoo_reader", "short", zoo_archive([
+        ("DESC.SDI", b"Other text\r\n", None, 0, 1, "", "", False)]))
 
 
 def member_list_seeds(work):
@@ -458,6 +515,7 @@ def main():
         arj_seeds(work)
         member_list_seeds(work)
         lzh_header_seeds(work)
+        zoo_seeds(work)
         libarchive_reader_seeds(work)
 
 

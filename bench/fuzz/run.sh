@@ -15,7 +15,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 all_targets=(text_reader dir_line command_line description shell_line hyp_reader
-             arj_header zip_reduce zip_directory lzh_header libarchive_reader member_list)
+             arj_header arj_reader zoo_reader zip_reduce zip_directory lzh_header
+             libarchive_reader member_list)
 seconds=180
 jobs=4
 build=build-fuzz
