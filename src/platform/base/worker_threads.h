@@ -17,7 +17,8 @@ namespace korvane {
 
 class WorkerThreads {
  public:
-  // A task is told which worker runs it (0 to count() - 1), for state of its own.
+  // A task is told which worker runs it (from 0, below the count made), for state of
+  // its own.
   using Task = std::function<void(std::size_t worker)>;
 
   explicit WorkerThreads(std::size_t count);
@@ -25,7 +26,6 @@ class WorkerThreads {
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-  std::size_t count() const { return threads_.size(); }
   void post(Task task);
 
  private:

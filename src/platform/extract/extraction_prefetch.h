@@ -62,7 +62,6 @@ class ExtractionPrefetch {
   ExtractionPrefetch(const ExtractionPrefetch&) = delete;
   ExtractionPrefetch& operator=(const ExtractionPrefetch&) = delete;
 
-  std::size_t workers() const { return workers_; }
   // Begins `reading` under `key` unless one is kept or begun under it already, or too
   // many wait to be taken.
   void begin(std::string key, Reading reading);
