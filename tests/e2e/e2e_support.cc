@@ -110,11 +110,13 @@ Result runKorvane(const Run& run) {
     char pattern[] = "/tmp/korvane-keys-XXXXXX";
     int fd = mkstemp(pattern);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
+    keysFile = pattern;
     if (::write(fd, run.keys.data(), run.keys.size()) != ssize_t(run.keys.size())) {
+      close(fd);
+      unlink(keysFile.c_str());
       throw std::runtime_error("cannot write the keys");
     }
     close(fd);
-    keysFile = pattern;
   }
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -150,6 +152,9 @@ Result runKorvane(const Run& run) {
                          envPointers.data());
   if (run.fileSizeLimit > 0) setrlimit(RLIMIT_FSIZE, &own);
   posix_spawn_file_actions_destroy(&actions);
+  // The program has the keys open once the spawn has returned: the name can go now,
+  // so that a test run cut short leaves no file behind.
+  if (!keysFile.empty()) unlink(keysFile.c_str());
   close(out[1]);
   if (err != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(err));
 
@@ -173,7 +178,6 @@ Result runKorvane(const Run& run) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!keysFile.empty()) unlink(keysFile.c_str());
   return result;
 }
 
