@@ -31,11 +31,13 @@ constexpr ExtractorStep kLhaReader = {ExtractorKind::kLibarchiveLha};
 constexpr ExtractorStep kHypStoredReader = {ExtractorKind::kHypReader};
 constexpr ExtractorStep kArjReader = {ExtractorKind::kArjReader};
 constexpr ExtractorStep kZooReader = {ExtractorKind::kZooReader};
+constexpr ExtractorStep kArcReader = {ExtractorKind::kArcReader};
 
 // Readers inside the process come first: they cost no process start. No tool here
 // decodes Reduce (Debian's unzip is built without it), hence the reader of its own.
-// PAK shares ARC's methods, which nomarch reads in one process; unar, which takes two
-// (lsar lists first), is left for PAK's own (Crush, Distill), which nomarch refuses.
+// PAK shares ARC's methods: what the reader leaves of them nomarch reads in one
+// process; unar, which takes two (lsar lists first), is left for PAK's own (Crush,
+// Distill), which nomarch refuses.
 constexpr ChainDefinition kChainDefinitions[] = {
     {"PKUNZIP -O",
      {kZipReader, kReduceReader, tool(kUnzipForm), tool(kSevenZipForm), tool(kUnarForm)},
@@ -44,8 +46,8 @@ constexpr ChainDefinition kChainDefinitions[] = {
      {kLhaReader, tool(kLhasaForm), tool(kSevenZipForm), tool(kUnarForm)},
      listLzhMembers},
     {"ARJ E", {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
-    {"PKUNPAK -R", {tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
-    {"PAK E", {tool(kNomarchForm), tool(kUnarForm)}},
+    {"PKUNPAK -R", {kArcReader, tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
+    {"PAK E", {kArcReader, tool(kNomarchForm), tool(kUnarForm)}},
     {"ZOO E", {kZooReader, tool(kUnarForm)}},
     {"HYPER -X", {kHypStoredReader}},
 };

@@ -22,6 +22,8 @@ Status InProcessReaders::extract(ExtractorKind kind, const ArchiveFile& archive,
       return arjReader_.extract(archive, requests, target);
     case ExtractorKind::kZooReader:
       return zooReader_.extract(archive, requests, target);
+    case ExtractorKind::kArcReader:
+      return arcReader_.extract(archive, requests, target);
     case ExtractorKind::kNone:
     case ExtractorKind::kTool:
       break;

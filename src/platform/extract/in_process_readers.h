@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/base/status.h"
+#include "platform/extract/formats/arc_reader.h"
 #include "platform/extract/formats/arj_reader.h"
 #include "platform/extract/formats/hyp_reader.h"
 #include "platform/extract/formats/libarchive_reader.h"
@@ -26,6 +27,7 @@ enum class ExtractorKind {
   kHypReader,
   kArjReader,
   kZooReader,
+  kArcReader,
   kTool,
 };
 
@@ -44,6 +46,7 @@ class InProcessReaders {
   HypReader hypReader_;
   ArjReader arjReader_;
   ZooReader zooReader_;
+  ArcReader arcReader_;
 };
 
 }  // namespace korvane

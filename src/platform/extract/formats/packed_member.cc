@@ -3,10 +3,16 @@
 #include <lha_decoder.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <span>
 
+#include "platform/extract/formats/arc_lzw.h"
+#include "platform/extract/formats/arc_run_length.h"
+#include "platform/extract/formats/arc_squeeze.h"
 #include "platform/extract/formats/archive_bytes.h"
+#include "platform/extract/formats/packed_input.h"
+#include "platform/extract/formats/unpacked_sink.h"
 #include "platform/extract/members/member_writer.h"
 
 namespace korvane {
@@ -48,8 +54,8 @@ struct DecoderDeleter {
 char kLh5Name[] = "-lh5-";
 char kLh7Name[] = "-lh7-";
 
-Status decode(const ArchiveFile& archive, const PackedMember& member, std::size_t wanted,
-              std::string* data) {
+Status decodeLha(const ArchiveFile& archive, const PackedMember& member,
+                 std::size_t wanted, std::string* data) {
   LHADecoderType* type =
       lha_decoder_for_name(member.packing == Packing::kLh5 ? kLh5Name : kLh7Name);
   if (type == nullptr) return unpackFailure(archive, member, "no decoder for its method");
@@ -69,6 +75,42 @@ Status decode(const ArchiveFile& archive, const PackedMember& member, std::size_
   if (!source.failure.ok()) return source.failure;
   if (data->size() < wanted)
     return unpackFailure(archive, member, "packed data is damaged");
+  return Status::Ok();
+}
+
+// Packed data through the run-length step alone (method 3).
+void expandRuns(PackedInput& in, RunLengthExpander& expander) {
+  std::array<unsigned char, 4096> block;
+  for (std::size_t n; (n = in.read(block.data(), block.size())) > 0;) {
+    if (!expander.put(block.data(), n)) break;
+  }
+}
+
+// ARC's decoders, each step feeding the next; false at damage.
+bool decodeArcSteps(PackedInput& in, Packing packing, MemberBuffer& buffer) {
+  if (packing == Packing::kArcSquashed) return unLzw(in, kMaxLzwBits, buffer);
+  RunLengthExpander expander(buffer);
+  bool decoded = true;
+  if (packing == Packing::kArcSqueezed) {
+    decoded = unsqueeze(in, expander);
+  } else if (packing == Packing::kArcCrunched) {
+    int maxBits = in.next();  // crunch writes the widest its codes may get first
+    decoded = maxBits >= 0 && unLzw(in, static_cast<unsigned>(maxBits), expander);
+  } else {
+    expandRuns(in, expander);
+  }
+  return decoded && !expander.damaged();
+}
+
+Status decodeArc(const ArchiveFile& archive, const PackedMember& member,
+                 std::size_t wanted, std::string* data) {
+  PackedInput in(archive, member.dataOffset, member.packedSize);
+  MemberBuffer buffer(data, wanted);
+  bool decoded = decodeArcSteps(in, member.packing, buffer);
+  if (!in.failure().ok()) return in.failure();
+  if (!decoded || !buffer.full()) {
+    return unpackFailure(archive, member, "packed data is damaged");
+  }
   return Status::Ok();
 }
 
@@ -97,9 +139,22 @@ Status unpackMember(const ArchiveFile& archive, const PackedMember& member,
     return unpackFailure(archive, member, "runs past the end of the file");
   }
   std::size_t wanted = std::min<std::size_t>(member.size, kMaxMemberBytes);
-  Status s = member.packing == Packing::kStored
-                 ? copyStored(archive, member, wanted, data)
-                 : decode(archive, member, wanted, data);
+  Status s;
+  switch (member.packing) {
+    case Packing::kStored:
+      s = copyStored(archive, member, wanted, data);
+      break;
+    case Packing::kLh5:
+    case Packing::kLh7:
+      s = decodeLha(archive, member, wanted, data);
+      break;
+    case Packing::kArcPacked:
+    case Packing::kArcSqueezed:
+    case Packing::kArcCrunched:
+    case Packing::kArcSquashed:
+      s = decodeArc(archive, member, wanted, data);
+      break;
+  }
   if (s.ok() && wanted == member.size && !crcMatches(member, *data)) {
     s = unpackFailure(archive, member, "fails its CRC");
   }

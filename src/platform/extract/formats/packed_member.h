@@ -1,7 +1,8 @@
 // PackedMember says where one member's data lies in an archive, how it is packed and
 // what it must come to; unpackMember turns it back into the member's bytes inside the
 // process: stored data is copied, LHA-style data (the -lh5- and -lh7- methods, which
-// ZOO and ARJ share with LZH) is decoded through liblhasa. At most kMaxMemberBytes
+// ZOO and ARJ share with LZH) is decoded through liblhasa, ARC's packed, squeezed,
+// crunched and squashed data by the decoders of arc_*.h. At most kMaxMemberBytes
 // come out; a member that fits is checked against its CRC. Data that ends early, does
 // not decode or fails its CRC is a failure naming the archive and the member, and then
 // nothing comes out. writeUnpacked then puts the bytes into the target directory.
@@ -24,6 +25,11 @@ enum class Packing {
   kStored,
   kLh5,  // LZ77 with an 8 KiB window and Huffman codes per block
   kLh7,  // the same with a 64 KiB window: ARJ's methods 1 to 3
+  // ARC's methods (PAK's too):
+  kArcPacked,    // 3: run-length packed
+  kArcSqueezed,  // 4: run-length packed, then Huffman codes
+  kArcCrunched,  // 8: run-length packed, then LZW up to the bits its first byte gives
+  kArcSquashed,  // 9: LZW up to 13 bits
 };
 
 enum class CrcKind { kCrc32, kCrc16 };
