@@ -20,6 +20,7 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr int kMaxCrunchBits = 12;  // ARC's crunch: squash alone goes to 13 bits
 
 Status unpackFailure(const ArchiveFile& archive, const PackedMember& member,
                      std::string_view what) {
@@ -95,7 +96,8 @@ bool decodeArcSteps(PackedInput& in, Packing packing, MemberBuffer& buffer) {
     decoded = unsqueeze(in, expander);
   } else if (packing == Packing::kArcCrunched) {
     int maxBits = in.next();  // crunch writes the widest its codes may get first
-    decoded = maxBits >= 0 && unLzw(in, static_cast<unsigned>(maxBits), expander);
+    decoded = maxBits >= 0 && maxBits <= kMaxCrunchBits &&
+              unLzw(in, static_cast<unsigned>(maxBits), expander);
   } else {
     expandRuns(in, expander);
   }
