@@ -17,6 +17,7 @@
 #include "platform/base/memory_files.h"
 #include "platform/extract/formats/lzh_header_reader.h"
 #include "platform/extract/formats/zip_directory.h"
+#include "support/arc_writer.h"
 #include "support/archive_test_support.h"
 #include "support/lzh_writer.h"
 #include "support/zoo_writer.h"
@@ -320,10 +321,10 @@ TEST_F(StandInTest, NoToolRunsWhenTheReaderInsideDecodes) {
   EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ"));
 }
 
-// ARJ (stored and methods 1 to 3) and ZOO (stored and -lh5-) are read inside the
-// process, without a tool.
-TEST_F(StandInTest, NoToolRunsForArjOrZooTheReadersDecode) {
-  for (const char* tool : {"arj", "7zz", "lsar", "unar"}) {
+// ARJ (stored and methods 1 to 3), ZOO (stored and -lh5-), ARC and PAK (stored,
+// packed, squeezed, crunched, squashed) are read inside the process, without a tool.
+TEST_F(StandInTest, NoToolRunsForWhatTheReadersDecode) {
+  for (const char* tool : {"arj", "7zz", "lsar", "unar", "nomarch", "arc"}) {
     standIn(tool, "never", "", "printf tool > FILE_ID.DIZ");
   }
   for (const char* name : {"STORE.ARJ", "METHOD1.ARJ", "METHOD2.ARJ", "METHOD3.ARJ"}) {
@@ -335,11 +336,20 @@ TEST_F(StandInTest, NoToolRunsForArjOrZooTheReadersDecode) {
   clearTarget();
   extract("ZOO E", fixture("STORED.ZOO"));
   EXPECT_EQ(summary(39, 0x850ae79b), summary(target_ + "/FILE_ID.DIZ"));
+  for (const char* command : {"PKUNPAK -R", "PAK E"}) {
+    for (const char* name :
+         {"UNCOMPRE.ARC", "SQUEEZED.ARC", "CRUNCHED.ARC", "SQUASHED.ARC"}) {
+      clearTarget();
+      ExtractionRecord record = extract(command, fixture(name));
+      EXPECT_EQ(summary(15498, kTextCrc), summary(target_ + "/FILE_ID.DIZ")) << name;
+      EXPECT_EQ(RequestState::kSettled, record.requests[1].state) << name;
+    }
+  }
   EXPECT_EQ("", log());
 }
 
 // What the readers inside leave goes to the tool after them, asked for that member
-// alone: arj for ARJ's method 4, unar for ZOO's LZW.
+// alone: arj for ARJ's method 4, unar for ZOO's LZW, nomarch for ARC's first crunch.
 TEST_F(StandInTest, MethodsTheReadersLackGoToTheTools) {
   standIn("arj", "never", "", "printf 'from arj' > FILE_ID.DIZ");
   extract("ARJ E", fixture("METHOD4.ARJ"));
@@ -364,11 +374,24 @@ TEST_F(StandInTest, MethodsTheReadersLackGoToTheTools) {
       log());
   EXPECT_EQ("from unar", readFile(target_ + "/FILE_ID.DIZ"));
   EXPECT_EQ(RequestState::kSettled, record.requests[1].state);  // settled inside
+
+  clearTarget();
+  writeFile(log_, "");
+  standIn("nomarch", "never", "", "printf 'from nomarch' > file_id.diz");
+  std::string arc = work_.file("OLD.ARC");
+  writeFile(arc, arcArchive(
+                     {{.name = "README.TXT", .data = "x"},
+                      {.name = "FILE_ID.DIZ", .data = "z", .packed = "w", .method = 6}}));
+  record = extract("PKUNPAK -R", arc);
+  EXPECT_EQ("nomarch ../in/ARCHIVE.ARC file_id.diz\n", log());
+  EXPECT_EQ("from nomarch", readFile(target_ + "/FILE_ID.DIZ"));
+  EXPECT_EQ(RequestState::kSettled, record.requests[1].state);  // settled inside
 }
 
-// PAK shares ARC's methods: nomarch reads them, and unar (two processes) is asked
-// only for a method of PAK's own, which nomarch refuses with a failing status.
-TEST_F(StandInTest, NomarchReadsPakBeforeUnar) {
+// PAK shares ARC's methods, which the reader inside reads; a method of PAK's own it
+// leaves to nomarch, which refuses it with a failing status, and then to unar (two
+// processes).
+TEST_F(StandInTest, APakMethodOfItsOwnGoesToNomarchThenUnar) {
   ASSERT_TRUE(installed("nomarch"));
   std::filesystem::create_symlink(environmentToolLocator()("nomarch"),
                                   tools_ + "/nomarch");
@@ -386,7 +409,7 @@ TEST_F(StandInTest, NomarchReadsPakBeforeUnar) {
   ASSERT_EQ(std::string("\x1a\x02"
                         "FILE_ID.DIZ"),
             crushed.substr(0, 13));
-  crushed[1] = 10;  // Crushed, which nomarch does not decode
+  crushed[1] = 10;  // Crushed, which neither the reader nor nomarch decodes
   writeFile(pak, crushed);
   extract("PAK E", pak);
   EXPECT_EQ(
@@ -406,9 +429,11 @@ TEST_F(StandInTest, AToolNotInstalledIsPassedOver) {
       "../in/ARCHIVE.ARC 0\n",
       log());
   EXPECT_EQ("from unar", readFile(target_ + "/FILE_ID.DIZ"));
-  ASSERT_EQ(2u, record.failures.size());
-  EXPECT_EQ("nomarch is not installed", record.failures[0]);
-  EXPECT_EQ("arc is not installed", record.failures[1]);
+  ASSERT_EQ(3u, record.failures.size());
+  EXPECT_TRUE(record.failures[0].ends_with("no ARC header where one belongs"))
+      << record.failures[0];
+  EXPECT_EQ("nomarch is not installed", record.failures[1]);
+  EXPECT_EQ("arc is not installed", record.failures[2]);
 }
 
 TEST_F(StandInTest, EachToolIsLookedUpOncePerProcess) {
@@ -547,7 +572,7 @@ TEST_F(StandInTest, WhatToolsStartInSessionsOfTheirOwnEndsWithTheArchive) {
   standIn("nomarch", "never", "", leaveSleeper + "exit 1");
   standIn("arc", "never", "", leaveSleeper + "sleep 30");
   ExtractionRecord record = extract("PKUNPAK -R", junk("TEST.ARC"), milliseconds(1000));
-  ASSERT_EQ(3u, record.failures.size());
+  ASSERT_EQ(4u, record.failures.size());  // the reader inside, nomarch, arc, unar
   std::ifstream in(pids);
   int count = 0;
   for (pid_t pid; in >> pid; ++count) {
