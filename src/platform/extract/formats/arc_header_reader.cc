@@ -32,26 +32,24 @@ Status damaged(const ArchiveFile& archive, std::string_view why) {
   return Status::Failure("reading " + archive.path + ": " + std::string(why));
 }
 
-// What follows the end marker at `at`: nothing this reader must know of, or PAK's
-// records, which may give a member a folder.
-Status checkAfterEnd(const ArchiveFile& archive, off_t at) {
-  unsigned char after[2] = {0, kPakRecordsEnd};
-  std::size_t size = static_cast<std::size_t>(std::min<off_t>(archive.size - at, 2));
-  Status s = readArchiveAt(archive, at, after, size);
-  if (!s.ok()) return s;
+// What follows the end marker, of which `size` bytes are at `after`: nothing this
+// reader must know of, or PAK's records, which may give a member a folder.
+Status checkAfterEnd(const ArchiveFile& archive, const unsigned char* after,
+                     std::size_t size) {
   if (size > 0 && after[0] == kPakRecord && (size < 2 || after[1] != kPakRecordsEnd)) {
     return damaged(archive, "PAK records after the end: left to the tools");
   }
   return Status::Ok();
 }
 
-Status readMember(const ArchiveFile& archive, off_t at, unsigned method,
-                  ArcMember* member) {
+// Reads the header at `at` whose first `size` bytes are in `header`, the method already
+// known to be a member's.
+Status readMember(const ArchiveFile& archive, off_t at, const unsigned char* header,
+                  std::size_t size, ArcMember* member) {
+  unsigned method = header[kMethodAt];
   std::size_t headerSize =
       method == kFirstVersionMethod ? kFirstVersionHeaderSize : kHeaderSize;
-  unsigned char header[kHeaderSize];
-  Status s = readArchiveAt(archive, at, header, headerSize);
-  if (!s.ok()) return s;
+  if (size < headerSize) return damaged(archive, "a header cut short");
   const unsigned char* name = header + kNameAt;
   member->name.assign(name, std::find(name, name + kNameSize, 0));
   if (member->name.empty()) return damaged(archive, "a member without a name");
@@ -73,17 +71,23 @@ Status readArcMembers(const ArchiveFile& archive,
                       const std::function<void(const ArcMember&)>& visit) {
   ArcMember member;
   for (off_t at = 0;;) {
-    unsigned char start[kStartSize];
-    Status s = readArchiveAt(archive, at, start, sizeof start);
-    if (!s.ok()) return damaged(archive, "ends before its end marker");
-    if (start[0] != kMarker) return damaged(archive, "no ARC header where one belongs");
-    unsigned method = start[kMethodAt];
-    if (method == kEndMethod) return checkAfterEnd(archive, at + kStartSize);
+    // The whole header where the file holds it, the end marker alone at the end.
+    unsigned char header[kHeaderSize];
+    std::size_t size = static_cast<std::size_t>(
+        std::clamp<off_t>(archive.size - at, 0, static_cast<off_t>(kHeaderSize)));
+    Status s = readArchiveAt(archive, at, header, size);
+    if (!s.ok()) return s;
+    if (size < kStartSize) return damaged(archive, "ends before its end marker");
+    if (header[0] != kMarker) return damaged(archive, "no ARC header where one belongs");
+    unsigned method = header[kMethodAt];
+    if (method == kEndMethod) {
+      return checkAfterEnd(archive, header + kStartSize, size - kStartSize);
+    }
     if (method < kFirstArcMethod || method > kLastArcMethod) {
       return damaged(archive, "an entry of method " + std::to_string(method) +
                                   ", no plain member: left to the tools");
     }
-    s = readMember(archive, at, method, &member);
+    s = readMember(archive, at, header, size, &member);
     if (!s.ok()) return s;
     visit(member);
     at = member.dataOffset + static_cast<off_t>(member.packedSize);
