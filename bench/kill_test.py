@@ -2,7 +2,7 @@
 """Kills KORVANE runs with SIGKILL and checks that the listing survives every kill.
 
   bench/kill_test.sh            200 kills at random moments, 100 aimed at the merge,
-                                20 while an outside archiver runs (mixed area, N = 5000,
+                                20 while an outside archiver runs (tools area, N = 5000,
                                 a listing of about 30 MB); a few minutes
   bench/kill_test.sh --smoke    a few kills of each kind on a small area (seconds)
 
@@ -17,8 +17,8 @@ directory of the kill's own, and is killed with SIGKILL:
           after a delay drawn evenly from [0, M), M 1.5 times the longest time from
           that line to a run's end (the merge and the clean-up after it)
   tool    as soon as the k-th outside archiver starts (k drawn evenly from 1 to the
-          number of archiver runs seen in a whole run): in the mixed area, ARC and
-          PAK archives are read by a program of their own (nomarch)
+          number of archiver runs seen in a whole run): in the tools area (the
+          mixed shares, the ARJ archives packed with arj's method 4), arj reads those
 
 D, M and the number of archiver runs are measured once, at the start, over 2 x --jobs
 whole runs made --jobs at once, as the kills are. A kill that would come after its
@@ -648,7 +648,7 @@ def parse_args():
     ap.add_argument('--seed', type=int, default=1, help='of the kill moments')
     ap.add_argument('--each', action='store_true', help='print a line for each kill')
     ap.add_argument('--n', type=int, help='archives in the area (default 5000; smoke 50)')
-    ap.add_argument('--mix', choices=sorted(make_area.MIXES), default='mixed')
+    ap.add_argument('--mix', choices=sorted(make_area.MIXES), default='tools')
     ap.add_argument('--area-seed', type=int, default=1)
     ap.add_argument('--foreign', type=int, help='entries of files not in the area '
                     '(default 42000, a listing of about 30 MB; smoke 1000)')

@@ -7,6 +7,9 @@ cycled) and one filler member of 10-200 KB, part text, part random bytes. Two mi
   zip    every archive a ZIP (deflate); in half of them FILE_ID.DIZ is the last
          member, so that a reader that walks the members in order pays for it
   mixed  60% ZIP, 15% ARJ, 10% LZH, 5% ARC, 5% PAK, 5% ZOO
+  tools  the mixed shares, the ARJ archives packed with arj's method 4, which only
+         arj reads: an area where an outside archiver still runs (the kill test's;
+         korvane reads every archive of the mixed area in its own process)
 
 No Debian package writes ZOO: a ZOO archive here holds the members of an LZH archive
 that jlha made (level 0 headers), repacked in ZOO 2.10's layout: -lh5- data as ZOO's
@@ -24,7 +27,7 @@ same area. A made area is kept under WORK/areas/<key>/ and reused:
   WORK/areas/<key>/DIR20       the listing as made (copy it before a run changes it)
   WORK/areas/<key>/manifest.json
 
-Usage: make_area.py [--n N] [--mix zip|mixed] [--seed S] [--work DIR] [--jobs J]
+Usage: make_area.py [--n N] [--mix zip|mixed|tools] [--seed S] [--work DIR] [--jobs J]
 Prints the area's directory. Needs zip, arj, jlha (LZH, ZOO) and arc (ARC, PAK) for the
 archives.
 """
@@ -53,9 +56,11 @@ DEFAULT_WORK = os.environ.get('KORVANE_BENCH_WORK', '/tmp/korvane-bench')
 MIXES = {
     'zip': [('ZIP', 100)],
     'mixed': [('ZIP', 60), ('ARJ', 15), ('LZH', 10), ('ARC', 5), ('PAK', 5), ('ZOO', 5)],
+    'tools': [('ZIP', 60), ('ARJ4', 15), ('LZH', 10), ('ARC', 5), ('PAK', 5), ('ZOO', 5)],
 }
-TOOL_OF = {'ZIP': 'zip', 'ARJ': 'arj', 'LZH': 'jlha', 'ARC': 'arc', 'PAK': 'arc',
-           'ZOO': 'jlha'}
+TOOL_OF = {'ZIP': 'zip', 'ARJ': 'arj', 'ARJ4': 'arj', 'LZH': 'jlha', 'ARC': 'arc',
+           'PAK': 'arc', 'ZOO': 'jlha'}
+EXTENSION_OF = {'ARJ4': 'ARJ'}  # ARJ packed with method 4; the others are their own
 FILLER_NAME = 'CONTENTS.DAT'
 DIZ_NAME = 'FILE_ID.DIZ'
 LISTING_NAME = 'DIR20'
@@ -157,7 +162,7 @@ def make_plan(n, mix, seed, corpus_names):
     for i in range(n):
         plan.append({
             'index': i,
-            'name': 'A%07d.%s' % (i + 1, kinds[i]),
+            'name': 'A%07d.%s' % (i + 1, EXTENSION_OF.get(kinds[i], kinds[i])),
             'kind': kinds[i],
             'diz': corpus_names[i % len(corpus_names)],
             'diz_last': i in diz_last,
@@ -205,6 +210,8 @@ def archive_command(kind, archive, members):
         return ['zip', '-q', '-X', '-D', '-6', archive] + members
     if kind == 'ARJ':
         return ['arj', 'a', '-y', archive] + members
+    if kind == 'ARJ4':
+        return ['arj', 'a', '-y', '-m4', archive] + members
     if kind == 'LZH':
         return ['jlha', 'aq', archive] + members
     if kind in ('ARC', 'PAK'):

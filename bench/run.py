@@ -51,9 +51,10 @@ LISTING = make_area.LISTING_NAME
 COMMAND_LIMIT = 124
 COMMAND_OVERHEAD = len('PKUNPAK -R ') + len('A0000001.ARC') + len(' FILE_ID.DIZ DESC.SDI >NUL')
 EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch', 'unar']}
+EXTRACTORS['tools'] = EXTRACTORS['mixed']
 TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
 STRACE = shutil.which('strace')
-MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed'}
+MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed', 'tools': 'Mixed, ARJ method 4'}
 
 
 class BenchError(Exception):

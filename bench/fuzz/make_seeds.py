@@ -14,6 +14,7 @@ Every seed stays small, so that the fuzzer's input size stays near what it reads
 
 import argparse
 import io
+import random
 import shutil
 import struct
 import subprocess
@@ -479,6 +480,27 @@ def zoo_seeds(work):
         ("DESC.SDI", b"Other text\r\n", None, 0, 1, "", "", False)]))
 
 
+def arc_seeds(work):
+    # The real arc picks the method that packs best ("s" stores, "q" squashes instead
+    # of crunching): text crunches, noise with runs packs, few symbols squeeze.
+    rng = random.Random(7)
+    symbols = bytes(rng.choice(b"ACGT") for _ in range(1200))
+    runs = b"".join(bytes([rng.randrange(256)]) * rng.randrange(4, 40) +
+                    bytes(rng.randrange(256) for _ in range(rng.randrange(1, 6)))
+                    for _ in range(40))
+    for name, data, options in [("stored", DESCRIPTION, "as"),
+                                ("crunched", DESCRIPTION, "a"),
+                                ("squashed", DESCRIPTION, "aq"),
+                                ("squeezed", symbols, "a"),
+                                ("packed", runs, "a")]:
+        folder = work / f"arc-{name}"
+        folder.mkdir()
+        (folder / "file_id.diz").write_bytes(data)
+        (folder / "desc.sdi").write_bytes(b"Other text\r\n")
+        run(["arc", options, "made.arc", "file_id.diz", "desc.sdi"], folder)
+        write("arc_reader", name, (folder / "made.arc").read_bytes())
+
+
 def member_list_seeds(work):
     run(["zip", "-q", "-r", "area.zip", "FILE_ID.DIZ", "DOC", "README.TXT"], work)
     lists = {
@@ -516,6 +538,7 @@ def main():
         member_list_seeds(work)
         lzh_header_seeds(work)
         zoo_seeds(work)
+        arc_seeds(work)
         libarchive_reader_seeds(work)
 
 
