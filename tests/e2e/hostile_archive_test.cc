@@ -149,13 +149,15 @@ TEST_F(HostileArchiveTest, EncryptedTruncatedAndHugeArchives) {
   std::filesystem::resize_file(
       dir_.path() + "/top/Files/HALF.ZIP",
       std::filesystem::file_size(dir_.path() + "/top/Files/HALF.ZIP") / 2);
-  std::string lines;
-  for (int i = 0; i < 5'000'000; ++i)
-    lines += "A line of a description that never ends\n";
-  dir_.write("src/FILE_ID.DIZ", lines);  // 205 MB before compression
-  runTool({"zip", "-q", dir_.path() + "/top/Files/HUGE.ZIP", "FILE_ID.DIZ"},
-          dir_.path() + "/src");
-  std::filesystem::remove(dir_.path() + "/src/FILE_ID.DIZ");
+  // 205 MB before compression, deflated as it is made: no file of that size on disk.
+  std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
+      "with z.open('FILE_ID.DIZ', 'w') as f:\n"
+      "    block = b'A line of a description that never ends\\n' * 100000\n"
+      "    for _ in range(50): f.write(block)\n"
+      "z.close()\n";
+  runTool({"python3", "-c", script, dir_.path() + "/top/Files/HUGE.ZIP"}, dir_.path());
 
   Result result = run();
   EXPECT_NE(

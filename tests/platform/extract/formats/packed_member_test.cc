@@ -69,35 +69,33 @@ TEST_F(PackedMemberTest, StoredDataIsCheckedAgainstItsCrc) {
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
   const std::string whole = std::to_string(size) + ":" + crc;
+  // Where the member lies, its sizes and its CRC; it is named "M" and stored.
   const struct {
     const char* what;
-    PackedMember member;
+    off_t dataOffset;
+    std::uint32_t packedSize;
+    std::uint32_t size;
+    CrcKind crcKind;
+    std::uint32_t crc;
     std::string result;
   } cases[] = {
-      {"CRC-32",
-       {"M", 4, size, size, Packing::kStored, CrcKind::kCrc32, crc32Of(data)},
-       whole},
-      {"CRC-16",
-       {"M", 4, size, size, Packing::kStored, CrcKind::kCrc16, lzhTestCrc16(data)},
-       whole},
-      {"wrong CRC-32",
-       {"M", 4, size, size, Packing::kStored, CrcKind::kCrc32, crc32Of(data) ^ 1},
+      {"CRC-32", 4, size, size, CrcKind::kCrc32, crc32Of(data), whole},
+      {"CRC-16", 4, size, size, CrcKind::kCrc16, lzhTestCrc16(data), whole},
+      {"wrong CRC-32", 4, size, size, CrcKind::kCrc32, crc32Of(data) ^ 1,
        "fails its CRC"},
-      {"wrong CRC-16",
-       {"M", 4, size, size, Packing::kStored, CrcKind::kCrc16,
-        lzhTestCrc16(data) ^ 0x8000u},
+      {"wrong CRC-16", 4, size, size, CrcKind::kCrc16, lzhTestCrc16(data) ^ 0x8000u,
        "fails its CRC"},
-      {"sizes differ",
-       {"M", 4, size, size - 1, Packing::kStored, CrcKind::kCrc32, 0},
+      {"sizes differ", 4, size, size - 1, CrcKind::kCrc32, 0,
        "stored member changes size"},
-      {"past the end",
-       {"M", 9, size, size, Packing::kStored, CrcKind::kCrc32, 0},
+      {"past the end", 9, size, size, CrcKind::kCrc32, 0,
        "runs past the end of the file"},
-      {"before the start",
-       {"M", -1, 1, 1, Packing::kStored, CrcKind::kCrc32, 0},
-       "runs past the end of the file"},
+      {"before the start", -1, 1, 1, CrcKind::kCrc32, 0, "runs past the end of the file"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.result, unpacked(archive, c.member)) << c.what;
+  for (const auto& c : cases) {
+    const PackedMember member = {
+        "M", c.dataOffset, c.packedSize, c.size, Packing::kStored, c.crcKind, c.crc};
+    EXPECT_EQ(c.result, unpacked(archive, member)) << c.what;
+  }
 }
 
 // ARJ's methods 1 to 3 are what liblhasa's -lh7- decoder reads; method 4 is not.
