@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/little_endian.h"
 #include "support/lzh_writer.h"
 
 namespace korvane {
@@ -27,14 +28,6 @@ struct ArcTestMember {
 
 inline std::string arcArchive(const std::vector<ArcTestMember>& members,
                               const std::string& trailer = "") {
-  auto put16 = [](std::string* out, std::uint32_t value) {
-    out->push_back(static_cast<char>(value & 0xff));
-    out->push_back(static_cast<char>((value >> 8) & 0xff));
-  };
-  auto put32 = [&](std::string* out, std::uint32_t value) {
-    put16(out, value & 0xffff);
-    put16(out, value >> 16);
-  };
   std::string out;
   for (const ArcTestMember& m : members) {
     const std::string& stored = m.packed ? *m.packed : m.data;
@@ -43,11 +36,11 @@ inline std::string arcArchive(const std::vector<ArcTestMember>& members,
     std::string name = m.name;
     name.resize(13, '\0');
     out += name;
-    put32(&out, static_cast<std::uint32_t>(stored.size()));
-    put32(&out, 0x5a602d1c);  // a DOS date and time
-    put16(&out, lzhTestCrc16(m.data) ^ (m.badCrc ? 1 : 0));
+    putLittle32(&out, static_cast<std::uint32_t>(stored.size()));
+    putLittle32(&out, 0x5a602d1c);  // a DOS date and time
+    putLittle16(&out, lzhTestCrc16(m.data) ^ (m.badCrc ? 1 : 0));
     if (m.method != 1)
-      put32(&out, m.size ? *m.size : static_cast<std::uint32_t>(m.data.size()));
+      putLittle32(&out, m.size ? *m.size : static_cast<std::uint32_t>(m.data.size()));
     out += stored;
   }
   return out + std::string("\x1a\0", 2) + trailer;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/little_endian.h"
+
 namespace korvane {
 
 struct HypEntry {
@@ -31,19 +33,16 @@ inline std::uint32_t hypTestChecksum(const std::string& data) {
 }
 
 inline std::string hypArchive(const std::vector<HypEntry>& entries) {
-  auto put32 = [](std::string* out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
-  };
   std::string out;
   for (const HypEntry& e : entries) {
     out += '\x1a';
     out += e.method;
     out += '\x26';  // version 2.6
-    put32(&out, static_cast<std::uint32_t>(e.data.size()));
-    put32(&out, e.originalSize != 0 ? e.originalSize
-                                    : static_cast<std::uint32_t>(e.data.size()));
-    put32(&out, 0x1c2d5a60);  // a DOS date and time
-    put32(&out, hypTestChecksum(e.data) ^ (e.badChecksum ? 1 : 0));
+    putLittle32(&out, static_cast<std::uint32_t>(e.data.size()));
+    putLittle32(&out, e.originalSize != 0 ? e.originalSize
+                                          : static_cast<std::uint32_t>(e.data.size()));
+    putLittle32(&out, 0x1c2d5a60);  // a DOS date and time
+    putLittle32(&out, hypTestChecksum(e.data) ^ (e.badChecksum ? 1 : 0));
     out += static_cast<char>(e.attribute);
     out += static_cast<char>(e.name.size());
     out += e.name + e.data;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/little_endian.h"
+
 namespace korvane {
 
 struct LzhTestEntry {
@@ -34,14 +36,6 @@ inline std::uint16_t lzhTestCrc16(const std::string& data) {
 }
 
 inline std::string lzhMember(const LzhTestEntry& e) {
-  auto put16 = [](std::string* out, std::uint32_t value) {
-    out->push_back(static_cast<char>(value & 0xff));
-    out->push_back(static_cast<char>((value >> 8) & 0xff));
-  };
-  auto put32 = [&](std::string* out, std::uint32_t value) {
-    put16(out, value & 0xffff);
-    put16(out, value >> 16);
-  };
   // A link's target, after '|', may hold slashes of its own.
   std::size_t slash = e.name.rfind('/', e.name.find('|'));
   std::string file = slash == std::string::npos ? e.name : e.name.substr(slash + 1);
@@ -63,30 +57,30 @@ inline std::string lzhMember(const LzhTestEntry& e) {
   }
   if (e.level >= 1 && e.unixMode) {
     extended.push_back("\x50");
-    put16(&extended.back(), *e.unixMode);
+    putLittle16(&extended.back(), *e.unixMode);
   }
   std::string chain;
   for (std::size_t i = 0; i < extended.size(); ++i) {
     chain += extended[i];
-    put16(&chain, i + 1 < extended.size() ? extended[i + 1].size() + 2 : 0);
+    putLittle16(&chain, i + 1 < extended.size() ? extended[i + 1].size() + 2 : 0);
   }
   std::uint32_t firstSize = extended.empty() ? 0 : extended[0].size() + 2;
 
   std::string header = e.method;
   if (e.level == 2) {
-    put32(&header, size);
-    put32(&header, size);
-    put32(&header, 0x5f000000);  // a Unix time
+    putLittle32(&header, size);
+    putLittle32(&header, size);
+    putLittle32(&header, 0x5f000000);  // a Unix time
     header += '\x20';
     header += '\x02';
-    put16(&header, crc);
+    putLittle16(&header, crc);
     header += system;
-    put16(&header, firstSize);
+    putLittle16(&header, firstSize);
     header += chain;
     std::string whole;
     std::size_t total = header.size() + 2;
     if ((total & 0xff) == 0) ++total;  // a first byte of 0 would end the archive
-    put16(&whole, total);
+    putLittle16(&whole, total);
     whole += header;
     whole.resize(total, '\0');
     std::uint16_t headerCrc = lzhTestCrc16(whole);
@@ -100,25 +94,26 @@ inline std::string lzhMember(const LzhTestEntry& e) {
       if (c == '/') c = '\\';
     }
   }
-  put32(&header, e.level == 1 ? size + static_cast<std::uint32_t>(chain.size()) : size);
-  put32(&header, size);
-  put32(&header, 0x1c2d5a60);  // a DOS date and time
+  putLittle32(&header,
+              e.level == 1 ? size + static_cast<std::uint32_t>(chain.size()) : size);
+  putLittle32(&header, size);
+  putLittle32(&header, 0x1c2d5a60);  // a DOS date and time
   header += '\x20';
   header += static_cast<char>(e.level);
   header += static_cast<char>(name.size());
   header += name;
-  put16(&header, crc);
+  putLittle16(&header, crc);
   if (e.level == 0 && e.unixMode) {
     header += "U";
-    header += '\0';              // minor version
-    put32(&header, 0x5f000000);  // a Unix time
-    put16(&header, *e.unixMode);
-    put16(&header, 0);  // user
-    put16(&header, 0);  // group
+    header += '\0';                    // minor version
+    putLittle32(&header, 0x5f000000);  // a Unix time
+    putLittle16(&header, *e.unixMode);
+    putLittle16(&header, 0);  // user
+    putLittle16(&header, 0);  // group
   }
   if (e.level == 1) {
     header += system;
-    put16(&header, firstSize);
+    putLittle16(&header, firstSize);
   }
   unsigned sum = 0;
   for (unsigned char c : header) sum += c;

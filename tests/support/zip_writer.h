@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/archive_test_support.h"
+#include "support/little_endian.h"
 
 namespace korvane {
 
@@ -27,14 +28,6 @@ struct ZipTestEntry {
 inline std::uint32_t zipUnixAttributes(std::uint32_t mode) { return mode << 16; }
 
 inline std::string zipArchive(const std::vector<ZipTestEntry>& entries) {
-  auto put16 = [](std::string* out, std::uint32_t value) {
-    out->push_back(static_cast<char>(value & 0xff));
-    out->push_back(static_cast<char>((value >> 8) & 0xff));
-  };
-  auto put32 = [&](std::string* out, std::uint32_t value) {
-    put16(out, value & 0xffff);
-    put16(out, value >> 16);
-  };
   constexpr std::uint32_t kDosTime = 0x5a60, kDosDate = 0x1c2d;
   std::string out;
   std::string central;
@@ -42,33 +35,36 @@ inline std::string zipArchive(const std::vector<ZipTestEntry>& entries) {
     auto size = static_cast<std::uint32_t>(e.data.size());
     std::uint32_t crc = crc32Of(e.data);
     std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-    put32(&out, 0x04034b50);
-    for (std::uint32_t field : {10u, 0u, 0u, kDosTime, kDosDate}) put16(&out, field);
-    for (std::uint32_t field : {crc, size, size}) put32(&out, field);
-    put16(&out, static_cast<std::uint32_t>(e.name.size()));
-    put16(&out, 0);
+    putLittle32(&out, 0x04034b50);
+    for (std::uint32_t field : {10u, 0u, 0u, kDosTime, kDosDate})
+      putLittle16(&out, field);
+    for (std::uint32_t field : {crc, size, size}) putLittle32(&out, field);
+    putLittle16(&out, static_cast<std::uint32_t>(e.name.size()));
+    putLittle16(&out, 0);
     out += e.name + e.data;
 
-    put32(&central, 0x02014b50);
-    put16(&central, (e.madeBy << 8) | 20);
-    for (std::uint32_t field : {10u, 0u, 0u, kDosTime, kDosDate}) put16(&central, field);
-    for (std::uint32_t field : {crc, size, size}) put32(&central, field);
-    put16(&central, static_cast<std::uint32_t>(e.name.size()));
-    for (int i = 0; i < 4; ++i) put16(&central, 0);  // extra, comment, disk, internal
-    put32(&central, e.externalAttributes);
-    put32(&central, offset);
+    putLittle32(&central, 0x02014b50);
+    putLittle16(&central, (e.madeBy << 8) | 20);
+    for (std::uint32_t field : {10u, 0u, 0u, kDosTime, kDosDate})
+      putLittle16(&central, field);
+    for (std::uint32_t field : {crc, size, size}) putLittle32(&central, field);
+    putLittle16(&central, static_cast<std::uint32_t>(e.name.size()));
+    for (int i = 0; i < 4; ++i)
+      putLittle16(&central, 0);  // extra, comment, disk, internal
+    putLittle32(&central, e.externalAttributes);
+    putLittle32(&central, offset);
     central += e.name;
   }
   auto centralOffset = static_cast<std::uint32_t>(out.size());
   out += central;
-  put32(&out, 0x06054b50);
-  put16(&out, 0);
-  put16(&out, 0);
-  put16(&out, static_cast<std::uint32_t>(entries.size()));
-  put16(&out, static_cast<std::uint32_t>(entries.size()));
-  put32(&out, static_cast<std::uint32_t>(central.size()));
-  put32(&out, centralOffset);
-  put16(&out, 0);
+  putLittle32(&out, 0x06054b50);
+  putLittle16(&out, 0);
+  putLittle16(&out, 0);
+  putLittle16(&out, static_cast<std::uint32_t>(entries.size()));
+  putLittle16(&out, static_cast<std::uint32_t>(entries.size()));
+  putLittle32(&out, static_cast<std::uint32_t>(central.size()));
+  putLittle32(&out, centralOffset);
+  putLittle16(&out, 0);
   return out;
 }
 

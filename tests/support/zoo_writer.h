@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/little_endian.h"
 #include "support/lzh_writer.h"
 
 namespace korvane {
@@ -31,14 +32,6 @@ struct ZooTestEntry {
 };
 
 inline std::string zooArchive(const std::vector<ZooTestEntry>& entries) {
-  auto put16 = [](std::string* out, std::uint32_t value) {
-    out->push_back(static_cast<char>(value & 0xff));
-    out->push_back(static_cast<char>((value >> 8) & 0xff));
-  };
-  auto put32 = [&](std::string* out, std::uint32_t value) {
-    put16(out, value & 0xffff);
-    put16(out, value >> 16);
-  };
   auto at32 = [](std::string* out, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<char>(value >> (8 * i));
   };
@@ -46,34 +39,34 @@ inline std::string zooArchive(const std::vector<ZooTestEntry>& entries) {
   const std::string leader("@)#(\0", 5);
   std::string out = "ZOO 2.10 Archive.\x1a";
   out.resize(20, '\0');
-  put32(&out, tag);
-  put32(&out, 42);  // the first entry
-  put32(&out, static_cast<std::uint32_t>(-42));
+  putLittle32(&out, tag);
+  putLittle32(&out, 42);  // the first entry
+  putLittle32(&out, static_cast<std::uint32_t>(-42));
   out += "\x02";  // version needed: 2.0
   out += '\0';
-  out += '\x01';   // the header's type
-  put32(&out, 0);  // no comment
-  put16(&out, 0);
+  out += '\x01';         // the header's type
+  putLittle32(&out, 0);  // no comment
+  putLittle16(&out, 0);
   out += '\x01';  // generations
   for (const ZooTestEntry& e : entries) {
     std::size_t start = out.size();
     std::string header;
-    put32(&header, tag);
+    putLittle32(&header, tag);
     header += static_cast<char>(e.type);
     header += static_cast<char>(e.method);
-    put32(&header, 0);  // the next entry and the data, filled in below
-    put32(&header, 0);
-    put32(&header, 0x1c2d5a60);  // a DOS date and time
-    put16(&header, lzhTestCrc16(e.data) ^ (e.badCrc ? 1 : 0));
+    putLittle32(&header, 0);  // the next entry and the data, filled in below
+    putLittle32(&header, 0);
+    putLittle32(&header, 0x1c2d5a60);  // a DOS date and time
+    putLittle16(&header, lzhTestCrc16(e.data) ^ (e.badCrc ? 1 : 0));
     const std::string& stored = e.method == 0 ? e.data : e.packed;
-    put32(&header, static_cast<std::uint32_t>(e.data.size()));
-    put32(&header, static_cast<std::uint32_t>(stored.size()));
+    putLittle32(&header, static_cast<std::uint32_t>(e.data.size()));
+    putLittle32(&header, static_cast<std::uint32_t>(stored.size()));
     header += static_cast<char>(e.majorVersion);
     header += static_cast<char>(e.minorVersion);
     header += e.deleted ? '\x01' : '\0';
     header += '\0';
-    put32(&header, 0);  // no comment
-    put16(&header, 0);
+    putLittle32(&header, 0);  // no comment
+    putLittle16(&header, 0);
     std::string shortName = e.name;
     shortName.resize(13, '\0');
     header += shortName;
@@ -83,12 +76,12 @@ inline std::string zooArchive(const std::vector<ZooTestEntry>& entries) {
       variable += static_cast<char>(e.folder.empty() ? 0 : e.folder.size() + 1);
       if (!e.longName.empty()) variable += e.longName + '\0';
       if (!e.folder.empty()) variable += e.folder + '\0';
-      put16(&variable, 0);                         // made on Unix
+      putLittle16(&variable, 0);                   // made on Unix
       variable += std::string("\xa4\x81\x40", 3);  // rw-r--r--, marked as a Unix mode
-      put16(&variable, 0);                         // no generations
-      put16(&header, static_cast<std::uint32_t>(variable.size()));
-      header += '\x7f';   // no time zone
-      put16(&header, 0);  // the entry's CRC, computed below
+      putLittle16(&variable, 0);                   // no generations
+      putLittle16(&header, static_cast<std::uint32_t>(variable.size()));
+      header += '\x7f';         // no time zone
+      putLittle16(&header, 0);  // the entry's CRC, computed below
       header += variable;
     }
     std::size_t data = start + header.size() + leader.size();
@@ -101,7 +94,7 @@ inline std::string zooArchive(const std::vector<ZooTestEntry>& entries) {
     }
     out += header + leader + stored;
   }
-  put32(&out, tag);  // the empty entry that ends the chain
+  putLittle32(&out, tag);  // the empty entry that ends the chain
   out.resize(out.size() + 52, '\0');
   return out;
 }

@@ -54,19 +54,15 @@ Status ArcReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     request.storedName = p.member.name;
     std::optional<Packing> packing = packingOf(p.member.method);
     if (!packing) continue;
-    Status s = unpackMember(archive,
-                            {.name = p.member.name,
-                             .dataOffset = p.member.dataOffset,
-                             .packedSize = p.member.packedSize,
-                             .size = p.member.size,
-                             .packing = *packing,
-                             .crcKind = CrcKind::kCrc16,
-                             .crc = p.member.crc},
-                            &data_);
-    if (s.ok()) {
-      s = writeUnpacked(target, request.wantedName, data_);
-      request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
-    }
+    Status s = extractPackedMember(archive,
+                                   {.name = p.member.name,
+                                    .dataOffset = p.member.dataOffset,
+                                    .packedSize = p.member.packedSize,
+                                    .size = p.member.size,
+                                    .packing = *packing,
+                                    .crcKind = CrcKind::kCrc16,
+                                    .crc = p.member.crc},
+                                   request, target, &data_);
     if (!s.ok() && failure.ok()) failure = s;
   }
   return failure;

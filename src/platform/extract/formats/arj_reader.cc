@@ -52,11 +52,8 @@ Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     }
     request.storedName = member->listed.name;
     if (member->listed.encrypted || member->method > kLastLh7Method) continue;
-    Status s = unpackMember(archive, packedMember(*member), &data_);
-    if (s.ok()) {
-      s = writeUnpacked(target, request.wantedName, data_);
-      request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
-    }
+    Status s =
+        extractPackedMember(archive, packedMember(*member), request, target, &data_);
     if (!s.ok() && failure.ok()) failure = s;
   }
   return failure;

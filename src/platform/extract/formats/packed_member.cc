@@ -164,12 +164,16 @@ Status unpackMember(const ArchiveFile& archive, const PackedMember& member,
   return s;
 }
 
-Status writeUnpacked(TargetDirectory& target, const std::string& name,
-                     const std::string& data) {
-  MemberWriter writer(target, name);
-  Status s = writer.begin();
-  if (s.ok()) s = writer.append(data.data(), data.size());
+Status extractPackedMember(const ArchiveFile& archive, const PackedMember& member,
+                           MemberRequest& request, TargetDirectory& target,
+                           std::string* data) {
+  Status s = unpackMember(archive, member, data);
+  if (!s.ok()) return s;
+  MemberWriter writer(target, request.wantedName);
+  s = writer.begin();
+  if (s.ok()) s = writer.append(data->data(), data->size());
   if (s.ok()) s = writer.commit();
+  request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
   return s;
 }
 

@@ -5,7 +5,8 @@
 // crunched and squashed data by the decoders of arc_*.h. At most kMaxMemberBytes
 // come out; a member that fits is checked against its CRC. Data that ends early, does
 // not decode or fails its CRC is a failure naming the archive and the member, and then
-// nothing comes out. writeUnpacked then puts the bytes into the target directory.
+// nothing comes out. extractPackedMember does it all for one wanted member: unpacks it
+// and puts it into the target directory.
 #ifndef KORVANE_PLATFORM_EXTRACT_FORMATS_PACKED_MEMBER_H_
 #define KORVANE_PLATFORM_EXTRACT_FORMATS_PACKED_MEMBER_H_
 
@@ -50,9 +51,12 @@ struct PackedMember {
 Status unpackMember(const ArchiveFile& archive, const PackedMember& member,
                     std::string* data);
 
-// Writes `data` into `target` as the file `name`, through a MemberWriter.
-Status writeUnpacked(TargetDirectory& target, const std::string& name,
-                     const std::string& data);
+// Unpacks `member` into `data` and writes it into `target` as the file `request` wants,
+// through a MemberWriter. The request is then written, or settled when the write
+// failed; it stays open for the next extractor when the member did not unpack.
+Status extractPackedMember(const ArchiveFile& archive, const PackedMember& member,
+                           MemberRequest& request, TargetDirectory& target,
+                           std::string* data);
 
 }  // namespace korvane
 

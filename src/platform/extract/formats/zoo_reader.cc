@@ -191,11 +191,8 @@ Status ZooReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     }
     request.storedName = entry->name;
     if (!decodable(*entry)) continue;
-    Status s = unpackMember(archive, packedMember(*entry), &data_);
-    if (s.ok()) {
-      s = writeUnpacked(target, request.wantedName, data_);
-      request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
-    }
+    Status s =
+        extractPackedMember(archive, packedMember(*entry), request, target, &data_);
     if (!s.ok() && failure.ok()) failure = s;
   }
   return failure;
