@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,21 @@ std::string contentsOf(const std::string& dir) {
 std::uint32_t crc32Of(std::string_view data) {
   return crc32Of(
       std::span(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+}
+
+std::string summary(std::size_t size, std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", crc);
+  return std::to_string(size) + ":" + text;
+}
+
+std::string summaryOf(std::string_view data) {
+  return summary(data.size(), crc32Of(data));
+}
+
+std::string summary(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) return "-";
+  return summaryOf(readFile(path));
 }
 
 bool goneSoon(int pid) {

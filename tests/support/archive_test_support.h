@@ -32,6 +32,11 @@ bool installed(std::string_view program);
 std::string contentsOf(const std::string& dir);
 
 std::uint32_t crc32Of(std::string_view data);
+// What a member holds, as "size:crc" (the CRC-32 in hex), of its bytes or of those
+// figures; of a file, or "-" when there is none.
+std::string summaryOf(std::string_view data);
+std::string summary(std::size_t size, std::uint32_t crc);
+std::string summary(const std::string& path);
 
 // Whether process `pid` has ended (or is only waiting to be reaped) within a second.
 bool goneSoon(int pid);

@@ -30,21 +30,6 @@ using std::chrono::milliseconds;
 constexpr std::uint32_t kTextCrc = 0x9bd160fa;  // the 15,498-byte text member
 constexpr std::uint32_t kExeCrc = 0xcfb109c8;   // the 45,056-byte program member
 
-// What a described file holds, as "size:crc", or "-" when it was not written.
-std::string summary(const std::string& path) {
-  if (!std::filesystem::is_regular_file(path)) return "-";
-  std::string data = readFile(path);
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
-  return std::to_string(data.size()) + ":" + crc;
-}
-
-std::string summary(std::size_t size, std::uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", crc);
-  return std::to_string(size) + ":" + text;
-}
-
 class ArchiveExtractionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,8 +115,8 @@ TEST_F(ArchiveExtractionTest, WhatIsReadAheadIsWhatTheExtractionGives) {
     return extractor.extractRecorded(command, archive, {"FILE_ID.DIZ", "DESC.SDI"},
                                      target);
   };
-  auto summaryOf = [](const std::string* bytes) {
-    return bytes == nullptr ? std::string("-") : summary(bytes->size(), crc32Of(*bytes));
+  auto summaryIn = [](const std::string* bytes) {
+    return bytes == nullptr ? std::string("-") : summaryOf(*bytes);
   };
   for (const OldMethodCase& c : oldMethodCases()) {
     std::string archive = work_.file(c.copiedAs);
@@ -147,8 +132,8 @@ TEST_F(ArchiveExtractionTest, WhatIsReadAheadIsWhatTheExtractionGives) {
     MemoryFiles memory;
     record = extractAfterReadingAhead(c.command, archive, memory);
     EXPECT_EQ(record.readAhead, readFirst) << c.copiedAs;
-    EXPECT_EQ(c.fileId, summaryOf(memory.find("FILE_ID.DIZ"))) << c.copiedAs;
-    EXPECT_EQ(c.desc, summaryOf(memory.find("DESC.SDI"))) << c.copiedAs;
+    EXPECT_EQ(c.fileId, summaryIn(memory.find("FILE_ID.DIZ"))) << c.copiedAs;
+    EXPECT_EQ(c.desc, summaryIn(memory.find("DESC.SDI"))) << c.copiedAs;
   }
 
   const std::string archive = work_.file("LATER.ZIP");

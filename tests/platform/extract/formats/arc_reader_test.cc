@@ -17,15 +17,6 @@ namespace {
 
 constexpr char kText[] = "15498:9bd160fa";  // the text member of the fixtures
 
-// What a described file holds, as "size:crc", or "-" when it was not written.
-std::string summary(const std::string& path) {
-  if (!std::filesystem::is_regular_file(path)) return "-";
-  std::string data = readFile(path);
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
-  return std::to_string(data.size()) + ":" + crc;
-}
-
 // The ARC and PAK chains with no outside tool to be found: what they write, the
 // reader inside the process wrote.
 class ArcReaderTest : public ::testing::Test {

@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::uint32_t kTextCrc = 0x9bd160fa;  // the 15,498-byte text member
 
-// What a described file holds, as "size:crc", or "-" when it was not written.
-std::string summary(const std::string& path) {
-  if (!std::filesystem::is_regular_file(path)) return "-";
-  std::string data = readFile(path);
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
-  return std::to_string(data.size()) + ":" + crc;
-}
-
 // The ARJ chain with no outside tool to be found: what it writes, the reader inside
 // the process wrote.
 class ArjReaderTest : public ::testing::Test {
@@ -63,8 +54,7 @@ class ArjReaderTest : public ::testing::Test {
 };
 
 TEST_F(ArjReaderTest, TheFixturesOfStoreAndMethodsOneToThreeAreReadInside) {
-  char text[32];
-  std::snprintf(text, sizeof text, "15498:%08x", kTextCrc);
+  const std::string text = summary(15498, kTextCrc);
   for (const char* name : {"STORE.ARJ", "METHOD1.ARJ", "METHOD2.ARJ", "METHOD3.ARJ"}) {
     ExtractionRecord record = extract(fixture(name));
     EXPECT_EQ(text, summary(target_ + "/FILE_ID.DIZ")) << name;

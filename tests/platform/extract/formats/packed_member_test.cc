@@ -53,9 +53,7 @@ class PackedMemberTest : public ::testing::Test {
       EXPECT_EQ("", data);
       return s.message().substr(s.message().rfind(": ") + 2);
     }
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
-    return std::to_string(data.size()) + ":" + crc;
+    return summaryOf(data);
   }
 
   TempDirectory work_;
@@ -66,9 +64,7 @@ TEST_F(PackedMemberTest, StoredDataIsCheckedAgainstItsCrc) {
   const std::string data = "A stored description\r\n";
   ArchiveFile archive = archiveOf("head" + data + "tail");
   const std::uint32_t size = data.size();
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08x", crc32Of(data));
-  const std::string whole = std::to_string(size) + ":" + crc;
+  const std::string whole = summaryOf(data);
   // Where the member lies, its sizes and its CRC; it is named "M" and stored.
   const struct {
     const char* what;
