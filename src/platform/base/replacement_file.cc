@@ -1,6 +1,5 @@
 #include "platform/base/replacement_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/base/abandoned_names.h"
 
 namespace korvane {
 namespace {
@@ -30,23 +31,6 @@ std::string newNameFor() {
   return ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// The process id in a name newNameFor gave (or an earlier version's ".korvane-copy-"
-// name), or 0 for any other name.
-pid_t ownerOf(std::string_view name) {
-  for (std::string_view prefix : {".korvane-copy-", ".korvane-"}) {
-    if (!name.starts_with(prefix)) continue;
-    name.remove_prefix(prefix.size());
-    pid_t pid = 0;
-    std::size_t digits = 0;
-    while (digits < name.size() && digits < 9 && name[digits] >= '0' &&
-           name[digits] <= '9') {
-      pid = pid * 10 + (name[digits++] - '0');
-    }
-    return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
-  }
-  return 0;
-}
-
 // A run killed while it wrote a replacement left the new file behind; the first run to
 // replace a file in that directory removes what a process that has ended left there.
 void removeAbandonedOnce(int directoryFd) {
@@ -54,17 +38,11 @@ void removeAbandonedOnce(int directoryFd) {
   struct stat st;
   if (::fstatat(directoryFd, ".", &st, 0) != 0) return;
   if (!swept.insert({st.st_dev, st.st_ino}).second) return;
-  DIR* dir = ::fdopendir(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir == nullptr) return;
-  std::vector<std::string> abandoned;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    pid_t pid = ownerOf(entry->d_name);
-    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
-      abandoned.emplace_back(entry->d_name);
-    }
+  // The names newNameFor gives, and those of an earlier version (".korvane-copy-").
+  for (const std::string& name :
+       namesOfEndedProcesses(directoryFd, {".korvane-copy-", ".korvane-"})) {
+    ::unlinkat(directoryFd, name.c_str(), 0);
   }
-  ::closedir(dir);
-  for (const std::string& name : abandoned) ::unlinkat(directoryFd, name.c_str(), 0);
 }
 
 }  // namespace

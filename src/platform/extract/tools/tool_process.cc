@@ -1,6 +1,5 @@
 #include "platform/extract/tools/tool_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/blocked_signals.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
@@ -180,19 +180,6 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   *exitStatus = WEXITSTATUS(status);
   return Status::Ok();
 }
-// The process id in a private directory's name ("korvane-PID-XXXXXX"), or 0.
-pid_t ownerOf(std::string_view name) {
-  constexpr std::string_view kPrefix = "korvane-";
-  if (!name.starts_with(kPrefix)) return 0;
-  name.remove_prefix(kPrefix.size());
-  pid_t pid = 0;
-  std::size_t digits = 0;
-  while (digits < name.size() && digits < 9 && name[digits] >= '0' &&
-         name[digits] <= '9') {
-    pid = pid * 10 + (name[digits++] - '0');
-  }
-  return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
-}
 
 // A run that was killed outright could not remove its tools' directories; the first
 // run after it to make one removes those of this user whose process has ended. A link
@@ -202,17 +189,8 @@ void removeAbandonedOnce(const std::string& root) {
   if (!swept.insert(root).second) return;
   UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!rootFd.valid()) return;
-  DIR* dir = ::fdopendir(::dup(rootFd.get()));
-  if (dir == nullptr) return;
-  std::vector<std::string> abandoned;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    pid_t pid = ownerOf(entry->d_name);
-    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
-      abandoned.emplace_back(entry->d_name);
-    }
-  }
-  ::closedir(dir);
-  for (const std::string& name : abandoned) {
+  // Each private directory's name is "korvane-PID-XXXXXX".
+  for (const std::string& name : namesOfEndedProcesses(rootFd.get(), {"korvane-"})) {
     UniqueFd fd(::openat(rootFd.get(), name.c_str(),
                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
