@@ -15,15 +15,22 @@ void printPathLine(Console& console, std::string_view label, std::string_view pa
   console.printLine(path);
 }
 
-// The shape of the reports of a file that could not be opened.
-void reportOpenFailure(Console& console, std::string_view headline,
-                       std::string_view label, std::string_view path,
-                       std::string_view advice) {
+// How every error report about one file or directory begins: the beep, then the
+// headline and the path, each after an empty line.
+void beginPathReport(Console& console, std::string_view headline, std::string_view label,
+                     std::string_view path) {
   console.beep();
   console.printLine("");
   console.printLine(headline);
   console.printLine("");
   printPathLine(console, label, path);
+}
+
+// The reports of a file that could not be opened: the path, then what to do.
+void reportOpenFailure(Console& console, std::string_view headline,
+                       std::string_view label, std::string_view path,
+                       std::string_view advice) {
+  beginPathReport(console, headline, label, path);
   console.printLine("");
   console.printLine(advice);
   console.printLine("");
@@ -66,22 +73,16 @@ void reportTempFailure(RunContext& context) {
 
 void reportListingNotWritable(RunContext& context, const Status& why) {
   Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! The PCBoard File Listing can not be written...");
-  console.printLine("");
-  printPathLine(console, "Listing Specified: ", context.listingPath);
+  beginPathReport(console, "ERROR! The PCBoard File Listing can not be written...",
+                  "Listing Specified: ", context.listingPath);
   console.printLine(why.message());
   console.printLine("");
 }
 
 void reportMissingDiskDirectory(RunContext& context) {
   Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Could not find the disk directory you specified...");
-  console.printLine("");
-  printPathLine(console, "Directory Specified: ", context.diskDir);
+  beginPathReport(console, "ERROR! Could not find the disk directory you specified...",
+                  "Directory Specified: ", context.diskDir);
   console.printLine("");
 }
 
@@ -94,41 +95,30 @@ void reportEscAbort(Console& console) {
 
 void reportScratchListing(RunContext& context) {
   Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine(
-      "ERROR! The PCBoard File Listing can not be a file that KORVANE creates...");
-  console.printLine("");
-  printPathLine(console, "Listing Specified: ", context.listingPath);
+  beginPathReport(
+      console,
+      "ERROR! The PCBoard File Listing can not be a file that KORVANE creates...",
+      "Listing Specified: ", context.listingPath);
   console.printLine("");
 }
 
 void reportListingInUse(RunContext& context) {
   Console& console = context.console;
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Another KORVANE run is using this listing...");
-  console.printLine("");
-  printPathLine(console, "Listing Specified: ", context.listingPath);
+  beginPathReport(console, "ERROR! Another KORVANE run is using this listing...",
+                  "Listing Specified: ", context.listingPath);
   console.printLine("");
 }
 
 void reportDirectoryInUse(Console& console, std::string_view directory) {
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Another KORVANE run is using this directory...");
-  console.printLine("");
-  printPathLine(console, "Directory: ", directory);
+  beginPathReport(console, "ERROR! Another KORVANE run is using this directory...",
+                  "Directory: ", directory);
   console.printLine("");
 }
 
 void reportRefusedPath(Console& console, std::string_view typedPath) {
-  console.beep();
-  console.printLine("");
-  console.printLine(
-      "ERROR! A path you specified holds characters KORVANE can not use...");
-  console.printLine("");
-  printPathLine(console, "Path Specified: ", typedPath);
+  beginPathReport(console,
+                  "ERROR! A path you specified holds characters KORVANE can not use...",
+                  "Path Specified: ", typedPath);
   console.printLine("");
   console.printLine("Paths may not hold { | } ~, character 127 or characters above 127.");
   console.printLine("");
