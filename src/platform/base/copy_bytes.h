@@ -1,7 +1,7 @@
 // Copying what is left of one open file to another, the way COPY joins text when asked:
 // up to the first Ctrl-Z, which is then the next byte to read. The one loop the
-// built-in COPY and the rebuild of the listing share. A failure says whether reading
-// or writing failed, with the errno.
+// built-in COPY, the host file system's copy and the rebuild of the listing share. A
+// failure says whether reading or writing failed, with the errno.
 #ifndef KORVANE_PLATFORM_BASE_COPY_BYTES_H_
 #define KORVANE_PLATFORM_BASE_COPY_BYTES_H_
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/copy_bytes.h"
 #include "platform/base/dos_case.h"
 #include "platform/base/open_for_writing.h"
 #include "platform/base/replacement_file.h"
@@ -199,18 +200,6 @@ bool walk(const std::string& host, WalkedPath* walked) {
   }
 }
 
-Status copyBytes(ByteSource& source, int fd, const std::string& name) {
-  std::vector<char> chunk(kCopyChunkSize);
-  for (;;) {
-    std::size_t got = 0;
-    Status s = source.read(chunk.data(), chunk.size(), &got);
-    if (!s.ok()) return s;
-    if (got == 0) return Status::Ok();
-    int err = writeAll(fd, chunk.data(), got);
-    if (err != 0) return Status::FromErrno("writing the copy to", name, err);
-  }
-}
-
 // Through a symbolic link the file it names is replaced, not the link.
 std::string followLink(const std::string& host) {
   struct stat st;
@@ -377,11 +366,11 @@ Status HostFileSystem::copyFile(const std::string& from, const std::string& to) 
   int fd = -1;
   s = openRegular(fromHost, O_RDONLY, fromName, entry, &fd);
   if (!s.ok()) return s;
-  HostByteSource source(fd, fromName);
+  UniqueFd source(fd);
   std::string host, name;
   s = resolve("copying to", to, &host, &name);
   if (!s.ok()) return s;
-  return writeCopy(source, fd, followLink(host), name);
+  return writeCopy(source.get(), fromName, followLink(host), name);
 }
 
 Status HostFileSystem::appendEntries(const std::string& listingPath,
@@ -393,7 +382,7 @@ Status HostFileSystem::appendEntries(const std::string& listingPath,
   return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_);
 }
 
-Status HostFileSystem::writeCopy(ByteSource& source, int sourceFd,
+Status HostFileSystem::writeCopy(int sourceFd, const std::string& sourceName,
                                  const std::string& destination,
                                  const std::string& name) {
   ReplacementFile copy(destination);
@@ -405,7 +394,14 @@ Status HostFileSystem::writeCopy(ByteSource& source, int sourceFd,
   const std::string temporary = copy.newPath();
   resolver_.noteCreated(temporary);
   copy.takeIdentityOf(sourceFd);
-  Status s = copyBytes(source, copy.fd(), name);
+  std::vector<char> buffer(kCopyChunkSize);
+  CopyOutcome copied = copyBytes(sourceFd, copy.fd(), false, buffer);
+  Status s;
+  if (copied.failed == CopyOutcome::Failed::kReading) {
+    s = Status::FromErrno("reading", sourceName, copied.err);
+  } else if (copied.failed == CopyOutcome::Failed::kWriting) {
+    s = Status::FromErrno("writing the copy to", name, copied.err);
+  }
   if (s.ok() && (err = copy.finishWriting(true)) != 0) {
     s = Status::FromErrno("writing the copy to", name, err);
   }

@@ -49,8 +49,9 @@ class HostFileSystem : public FileSystem {
   Status resolve(std::string_view operation, const std::string& dosPath,
                  std::string* host, std::string* name,
                  DosPathResolver::Entry* entry = nullptr);
-  Status writeCopy(ByteSource& source, int sourceFd, const std::string& destination,
-                   const std::string& name);
+  // Copies the open file `sourceFd` (`sourceName` in messages) over `destination`.
+  Status writeCopy(int sourceFd, const std::string& sourceName,
+                   const std::string& destination, const std::string& name);
 
   // Whether `dosPath` is a name kept in memory, which is then never looked for on disk.
   bool keptInMemory(const std::string& dosPath) const;
