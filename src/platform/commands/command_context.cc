@@ -70,8 +70,7 @@ bool CommandContext::openOutput() {
   Status resolved = resolver_.resolve(*redirection_, &hostPath);
   int err = 0;
   if (resolved.ok()) {
-    outputName_ =
-        hostPath == *redirection_ ? hostPath : *redirection_ + " (" + hostPath + ")";
+    outputName_ = pathInMessages(*redirection_, hostPath);
     fd_ = openForWritingReplacingLink(hostPath.c_str(), 0);
     err = errno;
   }

@@ -142,10 +142,8 @@ bool runCopy(CommandContext& context, CommandArguments args) {
   if (!openSources(context, plan, &sources)) return true;
   std::string destination;
   if (!context.resolve(plan.destination, &destination)) return true;
-  std::string name = destination == plan.destination
-                         ? destination
-                         : plan.destination + " (" + destination + ")";
-  replaceDestination(context, destination, name, sources, plan.joined);
+  replaceDestination(context, destination, pathInMessages(plan.destination, destination),
+                     sources, plan.joined);
   return true;
 }
 

@@ -263,6 +263,12 @@ Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* host
   return Status::Ok();
 }
 
+std::string pathInMessages(std::string_view dosPath, std::string_view hostPath) {
+  std::string name(dosPath);
+  if (hostPath != dosPath) name.append(" (").append(hostPath).append(")");
+  return name;
+}
+
 void DosPathResolver::noteCreated(const std::string& hostPath) {
   directories_.noteChange(hostPath, true);
 }

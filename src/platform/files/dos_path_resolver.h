@@ -74,6 +74,10 @@ class DosPathResolver {
   std::unique_ptr<ResolvedPrefixes> prefixes_;
 };
 
+// How messages name `dosPath`, which resolved to `hostPath`: the host path follows in
+// parentheses when the two differ.
+std::string pathInMessages(std::string_view dosPath, std::string_view hostPath);
+
 }  // namespace korvane
 
 #endif  // KORVANE_PLATFORM_FILES_DOS_PATH_RESOLVER_H_

@@ -253,7 +253,7 @@ Status HostFileSystem::resolve(std::string_view operation, const std::string& do
                                DosPathResolver::Entry* entry) {
   Status s = resolver_.resolveEntry(dosPath, host, entry);
   if (!s.ok()) return Status::Failure(std::string(operation) + " " + s.message());
-  *name = *host == dosPath ? dosPath : dosPath + " (" + *host + ")";
+  *name = pathInMessages(dosPath, *host);
   return Status::Ok();
 }
 
