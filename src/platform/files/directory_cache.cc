@@ -46,6 +46,8 @@ DirectoryId idOf(const struct stat& status) { return {status.st_dev, status.st_i
 
 std::int64_t fileClockNow() { return clockNanos(CLOCK_REALTIME_COARSE); }
 
+std::int64_t monotonicNow() { return clockNanos(CLOCK_MONOTONIC_COARSE); }
+
 bool sameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -68,7 +70,7 @@ std::size_t DirectoryCache::RemovedKeyHash::operator()(const RemovedKey& key) co
 bool DirectoryCache::stillTrue(const Listing& kept, const struct stat& now) {
   if (!(kept.id == idOf(now))) return false;
   if (!sameTime(kept.mtime, now.st_mtim)) return false;
-  if (kept.confirmBy != 0) return clockNanos(CLOCK_MONOTONIC_COARSE) < kept.confirmBy;
+  if (kept.confirmBy != 0) return monotonicNow() < kept.confirmBy;
   return settled(kept.mtime, kept.readAt);
 }
 
@@ -190,7 +192,7 @@ void DirectoryCache::noteChange(const std::string& hostPath, bool created) {
   if (!changed) return;
   dir.mtime = now.st_mtim;
   if (dir.confirmBy == 0) {
-    dir.confirmBy = clockNanos(CLOCK_MONOTONIC_COARSE) + kConfirmOwnChangesNanos;
+    dir.confirmBy = monotonicNow() + kConfirmOwnChangesNanos;
   }
 }
 

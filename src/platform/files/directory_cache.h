@@ -30,6 +30,8 @@ DirectoryId idOf(const struct stat& status);
 
 // Nanoseconds of CLOCK_REALTIME_COARSE, the clock the file system stamps changes with.
 std::int64_t fileClockNow();
+// Nanoseconds of CLOCK_MONOTONIC_COARSE, for how long ago something was looked at.
+std::int64_t monotonicNow();
 bool sameTime(const timespec& a, const timespec& b);
 // Whether a directory with modification time `mtime`, looked at `lookedAt`
 // (fileClockNow), cannot have changed since without getting a different time.
@@ -65,7 +67,7 @@ class DirectoryCache {
     DirectoryId id;
     timespec mtime = {};
     std::int64_t readAt = 0;     // fileClockNow
-    std::int64_t confirmBy = 0;  // CLOCK_MONOTONIC_COARSE; 0 while no own change is kept
+    std::int64_t confirmBy = 0;  // monotonicNow; 0 while no own change is kept
   };
 
   struct IdHash {

@@ -75,14 +75,8 @@ struct KeptPrefix {
   // directory, each of those is still there.
   bool exactParts = false;
   std::int64_t resolvedAt = 0;  // CLOCK_REALTIME_COARSE, taken before the lookups
-  std::int64_t checkedAt = 0;   // CLOCK_MONOTONIC_COARSE, when last found to hold
+  std::int64_t checkedAt = 0;   // monotonicNow, when last found to hold
 };
-
-std::int64_t monotonicNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Resolved directory parts are few (the area, the listing's directory); the bound only
 // keeps a program that walks many from growing without end.
