@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/absolute_path.h"
 #include "platform/base/copy_bytes.h"
 #include "platform/base/dos_case.h"
 #include "platform/base/open_for_writing.h"
@@ -200,17 +201,6 @@ bool walk(const std::string& host, WalkedPath* walked) {
   }
 }
 
-// Through a symbolic link the file it names is replaced, not the link.
-std::string followLink(const std::string& host) {
-  struct stat st;
-  if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
-  char* real = realpath(host.c_str(), nullptr);
-  if (real == nullptr) return host;
-  std::string target = real;
-  std::free(real);
-  return target;
-}
-
 }  // namespace
 
 namespace {
@@ -370,6 +360,7 @@ Status HostFileSystem::copyFile(const std::string& from, const std::string& to) 
   std::string host, name;
   s = resolve("copying to", to, &host, &name);
   if (!s.ok()) return s;
+  // Through a symbolic link the file it names is replaced, not the link.
   return writeCopy(source.get(), fromName, followLink(host), name);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/files/host_run_lock.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/base/absolute_path.h"
 #include "platform/base/dos_case.h"
 #include "platform/files/dos_path_resolver.h"
 
@@ -65,14 +65,8 @@ bool HostRunLock::lockPatiently(const std::string& key, UniqueFd* held) {
 }
 
 std::string HostRunLock::listingKey(const std::string& hostPath) {
-  std::string path = hostPath;
+  std::string path = followLink(hostPath);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      path = real;
-      ::free(real);
-    }
-  }
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
