@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "platform/base/blocked_signals.h"
 
 namespace korvane {
 
@@ -20,20 +20,17 @@ constexpr unsigned char kEsc = 27;
 
 // A copy of the monotonic clock that a poll reads for the cost of a memory load: even
 // a clock read without a system call costs more than the rest of a poll, and a poll
-// runs for every byte of every description. A thread of its own, with every signal
-// blocked so that signals stay with the main thread, refreshes it every tick; it is
-// started by the first poll that finds nothing, so a run whose keyboard is a file or
-// nothing never starts it.
+// runs for every byte of every description. A thread of its own, with the signals that
+// can be held blocked so that they stay with the main thread, refreshes it every tick;
+// it is started by the first poll that finds nothing, so a run whose keyboard is a
+// file or nothing never starts it.
 class TickingClock {
  public:
   static constexpr std::int64_t kTickNanoseconds = 200'000;
 
   TickingClock() : now_(readClock()) {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
+    BlockedSignals blocked;  // a new thread starts with the mask of the one making it
     thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   ~TickingClock() {
     stop_.store(true);
