@@ -72,13 +72,13 @@ CommandLineOutcome parseCommandLine(RunContext& context, std::string_view comman
                                     std::string* refusedPath) {
   std::string tail(commandTail);
   context.verbose = takeVerboseSwitch(&tail);
-  std::vector<std::string> typed = splitTypedArguments(tail);
-  std::vector<std::string> arguments = splitArguments(tail);
+  std::vector<std::string> arguments = splitTypedArguments(tail);
   if (arguments.size() < 2) return CommandLineOutcome::kUsage;
-  // Dropping a character from a path would make it name another file.
+  // Dropping a character from a path would make it name another file, so the paths are
+  // taken only when every character of them is kept.
   for (std::size_t i = 0; i < 2; ++i) {
-    if (arguments[i] != typed[i]) {
-      if (refusedPath != nullptr) *refusedPath = typed[i];
+    if (keptCharacters(arguments[i]) != arguments[i]) {
+      if (refusedPath != nullptr) *refusedPath = arguments[i];
       return CommandLineOutcome::kPathRefused;
     }
   }
@@ -89,7 +89,8 @@ CommandLineOutcome parseCommandLine(RunContext& context, std::string_view comman
   context.tempPath = base + ".TMP";
   context.diskDir = arguments[1];
   if (context.diskDir.empty() || context.diskDir.back() != '\\') context.diskDir += '\\';
-  context.maxLines = arguments.size() > 2 ? lineLimit(arguments[2]) : defaultMaxLines;
+  context.maxLines =
+      arguments.size() > 2 ? lineLimit(keptCharacters(arguments[2])) : defaultMaxLines;
   return CommandLineOutcome::kRun;
 }
 
