@@ -32,6 +32,14 @@ std::string textOf(const std::string& bytes) {
   return bytes.substr(0, bytes.find('\x1a'));
 }
 
+// The test's paths in a context of its own, for cases that each need a fresh platform.
+void useMergePaths(RunContext& context, int entriesAdded) {
+  context.listingPath = kListing;
+  context.backupPath = kBackup;
+  context.tempPath = kTemp;
+  context.entriesAdded = entriesAdded;
+}
+
 class MergeListingTest : public PhaseTest {
  protected:
   MergeListingTest() {
@@ -102,11 +110,8 @@ TEST_F(MergeListingTest, CopyCommandFollowsTheDialect) {
   for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
-    context.listingPath = kListing;
-    context.backupPath = kBackup;
-    context.tempPath = kTemp;
+    useMergePaths(context, 1);
     context.dialect = c.dialect;
-    context.entriesAdded = 1;
     // Without effects no backup is made, and the merge stops after the copy.
     EXPECT_FALSE(mergeListing(context).ok()) << c.what;
     EXPECT_EQ(
@@ -171,10 +176,7 @@ TEST_F(MergeListingTest, BackupOrScratchThatCannotBeMeasuredLeavesTheListingAlon
   for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
-    context.listingPath = kListing;
-    context.backupPath = kBackup;
-    context.tempPath = kTemp;
-    context.entriesAdded = 1;
+    useMergePaths(context, 1);
     fake.files.files[kListing] = kOldListing;
     fake.files.files[kTemp] = kNewEntry;
     fake.interpreter.setEffect([&](const std::string& line) {
@@ -209,10 +211,7 @@ TEST_F(MergeListingTest, ShortRebuiltListingIsRestoredFromTheBackup) {
   for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
-    context.listingPath = kListing;
-    context.backupPath = kBackup;
-    context.tempPath = kTemp;
-    context.entriesAdded = 1;
+    useMergePaths(context, 1);
     auto& f = fake.files.files;
     f[kListing] = kOldListing;
     f[kTemp] = kNewEntry;
@@ -288,10 +287,7 @@ TEST_F(MergeListingTest, CommandThatCannotRunStopsTheMergeWithTheListingInPlace)
   for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
-    context.listingPath = kListing;
-    context.backupPath = kBackup;
-    context.tempPath = kTemp;
-    context.entriesAdded = 1;
+    useMergePaths(context, 1);
     auto& f = fake.files.files;
     f[kListing] = kOldListing;
     f[kTemp] = kNewEntry;
@@ -394,9 +390,7 @@ TEST_F(MergeListingTest, AMergeThatWasStoppedHalfwayIsRecoveredFromTheBackup) {
   for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
-    context.listingPath = kListing;
-    context.backupPath = kBackup;
-    context.tempPath = kTemp;
+    useMergePaths(context, 0);
     auto& f = fake.files.files;
     if (c.listing) f[kListing] = "current\r\n";
     if (c.backup) f[kBackup] = kOldListing;
