@@ -45,6 +45,18 @@ Import importOf(const std::string& bytes, float maxLines = 24, bool verbose = fa
           context.entriesAdded, fake.interpreter.lines()};
 }
 
+// Imports FILE_ID.DIZ holding `bytes`, with the channels opened as the main loop
+// leaves them; the caller looks at the fake and the context afterwards.
+void importOpened(FakePlatform& fake, RunContext& context, const std::string& bytes,
+                  bool* esc) {
+  context.maxLines = 24;
+  fake.files.files["FILE_ID.DIZ"] = bytes;
+  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
+  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+  ASSERT_TRUE(importDescription(context, entry, DescriptionSource::kFileIdDiz, esc).ok());
+}
+
 TEST(ImportDescriptionTest, BytesBecomeEntryAndContinuationLines) {
   const std::string longLine =
       "Prints labels for disks and tapes, with many fonts and frame styles to choose";
@@ -136,14 +148,8 @@ TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
   FakePlatform fake;
   fake.keys = ScriptedKeys({0, 0, 0, 27});
   RunContext context(fake.platform);
-  context.maxLines = 24;
-  fake.files.files["FILE_ID.DIZ"] = "AB\nCD\n";
-  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
-  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
   bool esc = false;
-  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
-  ASSERT_TRUE(
-      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  ASSERT_NO_FATAL_FAILURE(importOpened(fake, context, "AB\nCD\n", &esc));
   EXPECT_TRUE(esc);
   EXPECT_TRUE(context.channel3.isOpen());
   EXPECT_EQ(fake.keys.polls(), 4);  // three bytes read, then ESC
@@ -156,14 +162,8 @@ TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
 TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
   FakePlatform fake;
   RunContext context(fake.platform);
-  context.maxLines = 24;
-  fake.files.files["FILE_ID.DIZ"] = "ABC";
-  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
-  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
   bool esc = false;
-  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
-  ASSERT_TRUE(
-      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  ASSERT_NO_FATAL_FAILURE(importOpened(fake, context, "ABC", &esc));
   // Three bytes, the read that finds nothing, and the pass that notices the end.
   EXPECT_EQ(fake.keys.polls(), 5);
 }
@@ -171,15 +171,10 @@ TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {
 TEST(ImportDescriptionTest, ReadsNoMoreThanOneMebibyte) {
   FakePlatform fake;
   RunContext context(fake.platform);
-  context.maxLines = 24;
   const std::size_t limit = std::size_t{1} << 20;
-  fake.files.files["FILE_ID.DIZ"] = std::string(limit - 1, 'x') + "\nBEYOND\n";
-  ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
-  ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
   bool esc = false;
-  DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
-  ASSERT_TRUE(
-      importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc).ok());
+  ASSERT_NO_FATAL_FAILURE(
+      importOpened(fake, context, std::string(limit - 1, 'x') + "\nBEYOND\n", &esc));
   // Every byte up to the bound, and the pass that takes the bound as the end.
   EXPECT_EQ(fake.keys.polls(), static_cast<int>(limit) + 1);
   ASSERT_TRUE(context.channel2.close().ok());
