@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A path is refused only for a character the command line would drop from it.
   if (outcome == CommandLineOutcome::kPathRefused) FUZZ_CHECK(!onlyKept(refused));
   FUZZ_CHECK(context.verbose == hasSwitch);
-  for (const std::string& argument : splitArguments(tail)) {
+  for (const std::string& typed : splitTypedArguments(tail)) {
+    const std::string argument = keptCharacters(typed);
     FUZZ_CHECK(onlyKept(argument));
     FUZZ_CHECK(!std::isnan(readNumber(argument)));
   }

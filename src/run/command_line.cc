@@ -62,12 +62,6 @@ std::string keptCharacters(std::string_view typed) {
   return kept;
 }
 
-std::vector<std::string> splitArguments(std::string_view tail) {
-  std::vector<std::string> arguments = splitTypedArguments(tail);
-  for (std::string& argument : arguments) argument = keptCharacters(argument);
-  return arguments;
-}
-
 CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail,
                                     std::string* refusedPath) {
   std::string tail(commandTail);

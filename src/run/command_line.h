@@ -28,8 +28,6 @@ bool takeVerboseSwitch(std::string* tail);
 std::vector<std::string> splitTypedArguments(std::string_view tail);
 // What the program keeps of a typed argument: only characters 33 to 111.
 std::string keptCharacters(std::string_view typed);
-// splitTypedArguments with only the kept characters.
-std::vector<std::string> splitArguments(std::string_view tail);
 
 // Sets listingPath, backupPath, tempPath, diskDir, maxLines and verbose; with fewer
 // than two arguments only verbose, and the outcome is kUsage.

@@ -12,9 +12,10 @@
 namespace korvane {
 namespace {
 
-std::string join(const std::vector<std::string>& arguments) {
+// What the program keeps of each argument as typed, each in brackets.
+std::string joinKept(const std::vector<std::string>& typed) {
   std::string text;
-  for (const std::string& a : arguments) text += "[" + a + "]";
+  for (const std::string& a : typed) text += "[" + keptCharacters(a) + "]";
   return text;
 }
 
@@ -38,7 +39,7 @@ TEST(SplitArgumentsTest, KeepsCharacters33To111AndSplitsAtBlankRuns) {
       {"C:\\PCB\\MAIN\\DIR20 D:\\DL20 10 ", "[C:\\PCB\\MAIN\\DIR20][D:\\DL20][10][]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(join(splitArguments(c.tail)), c.arguments) << '"' << c.tail << '"';
+    EXPECT_EQ(joinKept(splitTypedArguments(c.tail)), c.arguments) << '"' << c.tail << '"';
   }
 }
 
