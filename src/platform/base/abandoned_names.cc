@@ -32,8 +32,13 @@ bool ended(pid_t pid) {
 std::vector<std::string> namesOfEndedProcesses(
     int directoryFd, std::initializer_list<std::string_view> prefixes) {
   std::vector<std::string> names;
-  DIR* dir = ::fdopendir(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir == nullptr) return names;
+  int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return names;
+  }
   while (const struct dirent* entry = ::readdir(dir)) {
     for (std::string_view prefix : prefixes) {
       pid_t pid = processIdIn(entry->d_name, prefix);
