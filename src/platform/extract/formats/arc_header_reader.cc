@@ -28,16 +28,12 @@ constexpr std::size_t kStartSize = 2;  // the marker and the method
 constexpr unsigned char kPakRecord = 0xFE;
 constexpr unsigned char kPakRecordsEnd = 0x00;
 
-Status damaged(const ArchiveFile& archive, std::string_view why) {
-  return Status::Failure("reading " + archive.path + ": " + std::string(why));
-}
-
 // What follows the end marker, of which `size` bytes are at `after`: nothing this
 // reader must know of, or PAK's records, which may give a member a folder.
 Status checkAfterEnd(const ArchiveFile& archive, const unsigned char* after,
                      std::size_t size) {
   if (size > 0 && after[0] == kPakRecord && (size < 2 || after[1] != kPakRecordsEnd)) {
-    return damaged(archive, "PAK records after the end: left to the tools");
+    return archiveFailure(archive, "PAK records after the end: left to the tools");
   }
   return Status::Ok();
 }
@@ -49,10 +45,10 @@ Status readMember(const ArchiveFile& archive, off_t at, const unsigned char* hea
   unsigned method = header[kMethodAt];
   std::size_t headerSize =
       method == kFirstVersionMethod ? kFirstVersionHeaderSize : kHeaderSize;
-  if (size < headerSize) return damaged(archive, "a header cut short");
+  if (size < headerSize) return archiveFailure(archive, "a header cut short");
   const unsigned char* name = header + kNameAt;
   member->name.assign(name, std::find(name, name + kNameSize, 0));
-  if (member->name.empty()) return damaged(archive, "a member without a name");
+  if (member->name.empty()) return archiveFailure(archive, "a member without a name");
   member->method = method;
   member->packedSize = little32(header + kPackedSizeAt);
   member->crc = static_cast<std::uint16_t>(little16(header + kCrcAt));
@@ -60,7 +56,7 @@ Status readMember(const ArchiveFile& archive, off_t at, const unsigned char* hea
       method == kFirstVersionMethod ? member->packedSize : little32(header + kSizeAt);
   member->dataOffset = at + static_cast<off_t>(headerSize);
   if (archive.size - member->dataOffset < static_cast<off_t>(member->packedSize)) {
-    return damaged(archive, member->name + " runs past the end of the file");
+    return archiveFailure(archive, member->name + " runs past the end of the file");
   }
   return Status::Ok();
 }
@@ -77,15 +73,16 @@ Status readArcMembers(const ArchiveFile& archive,
         std::clamp<off_t>(archive.size - at, 0, static_cast<off_t>(kHeaderSize)));
     Status s = readArchiveAt(archive, at, header, size);
     if (!s.ok()) return s;
-    if (size < kStartSize) return damaged(archive, "ends before its end marker");
-    if (header[0] != kMarker) return damaged(archive, "no ARC header where one belongs");
+    if (size < kStartSize) return archiveFailure(archive, "ends before its end marker");
+    if (header[0] != kMarker)
+      return archiveFailure(archive, "no ARC header where one belongs");
     unsigned method = header[kMethodAt];
     if (method == kEndMethod) {
       return checkAfterEnd(archive, header + kStartSize, size - kStartSize);
     }
     if (method < kFirstArcMethod || method > kLastArcMethod) {
-      return damaged(archive, "an entry of method " + std::to_string(method) +
-                                  ", no plain member: left to the tools");
+      return archiveFailure(archive, "an entry of method " + std::to_string(method) +
+                                         ", no plain member: left to the tools");
     }
     s = readMember(archive, at, header, size, &member);
     if (!s.ok()) return s;

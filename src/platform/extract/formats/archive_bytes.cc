@@ -8,18 +8,22 @@
 
 namespace korvane {
 
+Status archiveFailure(const ArchiveFile& archive, std::string_view why) {
+  return Status::Failure("reading " + archive.path + ": " + std::string(why));
+}
+
 Status readArchiveAt(const ArchiveFile& archive, off_t offset, void* data,
                      std::size_t size) {
   if (offset < 0 || offset > archive.size ||
       static_cast<std::uint64_t>(archive.size - offset) < size) {
-    return Status::Failure("reading " + archive.path + ": ends early");
+    return archiveFailure(archive, "ends early");
   }
   auto* out = static_cast<unsigned char*>(data);
   while (size > 0) {
     ssize_t n = ::pread(archive.fd, out, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Status::FromErrno("reading", archive.path, errno);
-    if (n == 0) return Status::Failure("reading " + archive.path + ": ends early");
+    if (n == 0) return archiveFailure(archive, "ends early");
     out += n;
     offset += n;
     size -= static_cast<std::size_t>(n);

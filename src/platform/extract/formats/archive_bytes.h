@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/base/status.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
+
+// A failure to read `archive`: "reading <path>: <why>".
+Status archiveFailure(const ArchiveFile& archive, std::string_view why);
 
 // Reads exactly `size` bytes at `offset`, all of them inside the archive: otherwise a
 // failure saying that the archive ends early, or the system's reason.

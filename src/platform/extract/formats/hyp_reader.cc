@@ -36,19 +36,15 @@ struct HypMember {
   off_t dataOffset = 0;
 };
 
-Status readFailure(const ArchiveFile& archive, std::string_view what) {
-  return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
 // Reads the member whose header starts at `offset`; every length must fit in the file.
 Status readMember(const ArchiveFile& archive, off_t offset, HypMember* member) {
   unsigned char header[kHeaderSize];
   if (archive.size - offset < static_cast<off_t>(kHeaderSize)) {
-    return readFailure(archive, "member header cut short");
+    return archiveFailure(archive, "member header cut short");
   }
   Status s = readArchiveAt(archive, offset, header, sizeof header);
   if (!s.ok()) return s;
-  if (header[0] != kHeaderMark) return readFailure(archive, "no member header");
+  if (header[0] != kHeaderMark) return archiveFailure(archive, "no member header");
   member->method.assign(reinterpret_cast<const char*>(header + kMethodAt), kMethodSize);
   member->storedSize = little32(header + kStoredSizeAt);
   member->originalSize = little32(header + kOriginalSizeAt);
@@ -59,7 +55,7 @@ Status readMember(const ArchiveFile& archive, off_t offset, HypMember* member) {
   member->dataOffset = nameOffset + static_cast<off_t>(nameLength);
   if (member->dataOffset > archive.size ||
       archive.size - member->dataOffset < static_cast<off_t>(member->storedSize)) {
-    return readFailure(archive, "member runs past the end of the file");
+    return archiveFailure(archive, "member runs past the end of the file");
   }
   member->name.resize(nameLength);
   return readArchiveAt(archive, nameOffset, member->name.data(), nameLength);
@@ -76,7 +72,7 @@ struct Pending {
 Status writeStored(const ArchiveFile& archive, const HypMember& member,
                    MemberWriter& writer) {
   if (member.storedSize != member.originalSize) {
-    return readFailure(archive, member.name + ": stored member changes size");
+    return archiveFailure(archive, member.name + ": stored member changes size");
   }
   Status s = writer.begin();
   if (!s.ok()) return s;
@@ -91,7 +87,8 @@ Status writeStored(const ArchiveFile& archive, const HypMember& member,
     if (!s.ok()) return s;
     done += static_cast<std::uint32_t>(n);
   }
-  if (sum != member.checksum) return readFailure(archive, member.name + ": bad checksum");
+  if (sum != member.checksum)
+    return archiveFailure(archive, member.name + ": bad checksum");
   return writer.commit();
 }
 

@@ -79,7 +79,7 @@ bool LzhHeaderReader::next(LzhMember* member) {
 }
 
 Status LzhHeaderReader::damaged(std::string_view why) const {
-  return Status::Failure("reading " + archive_.path + ": " + std::string(why));
+  return archiveFailure(archive_, why);
 }
 
 Status LzhHeaderReader::view(off_t offset, std::size_t size,

@@ -24,8 +24,7 @@ constexpr int kMaxCrunchBits = 12;  // ARC's crunch: squash alone goes to 13 bit
 
 Status unpackFailure(const ArchiveFile& archive, const PackedMember& member,
                      std::string_view what) {
-  return Status::Failure("reading " + archive.path + ": " + member.name + ": " +
-                         std::string(what));
+  return archiveFailure(archive, member.name + ": " + std::string(what));
 }
 
 // The packed data as liblhasa asks for it: from the member's data only, never past it.

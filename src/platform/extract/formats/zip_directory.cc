@@ -58,10 +58,6 @@ constexpr unsigned kMadeOnUnix = 3;
 // rather than read into memory.
 constexpr std::uint32_t kMaxCentralDirectory = 16 << 20;
 
-Status zipFailure(const ArchiveFile& archive, std::string_view what) {
-  return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 // Reads the last `tailSize` bytes of `archive` into `tail` and looks for the end
@@ -124,13 +120,13 @@ Status ZipDirectory::read(const ArchiveFile& archive) {
     s = readTail(archive, tail, &tail_, &at);
   }
   if (!s.ok()) return s;
-  if (at == kNotFound) return zipFailure(archive, "no end of central directory");
+  if (at == kNotFound) return archiveFailure(archive, "no end of central directory");
   tailOffset_ = archive.size - static_cast<off_t>(tail);
   const unsigned char* end = tail_.data() + at;
   std::uint32_t size = little32(end + kEndDirectorySizeAt);
   offset_ = little32(end + kEndDirectoryOffsetAt);
   if (size > kMaxCentralDirectory)
-    return zipFailure(archive, "central directory too big");
+    return archiveFailure(archive, "central directory too big");
   // A small archive's directory came with the tail already.
   if (offset_ >= tailOffset_ &&
       static_cast<std::uint64_t>(offset_ - tailOffset_) + size <= at) {
@@ -144,12 +140,12 @@ Status ZipDirectory::read(const ArchiveFile& archive) {
   for (std::size_t next = 0; next + kCentralHeaderSize <= bytes_.size();) {
     const unsigned char* p = bytes_.data() + next;
     if (little32(p) != kCentralSignature)
-      return zipFailure(archive, "bad central header");
+      return archiveFailure(archive, "bad central header");
     std::size_t nameLength = little16(p + kCentralNameLengthAt);
     std::size_t after = next + kCentralHeaderSize + nameLength +
                         little16(p + kCentralExtraLengthAt) +
                         little16(p + kCentralCommentLengthAt);
-    if (after > bytes_.size()) return zipFailure(archive, "central header cut short");
+    if (after > bytes_.size()) return archiveFailure(archive, "central header cut short");
     entries_.push_back(
         {std::string_view(reinterpret_cast<const char*>(p + kCentralHeaderSize),
                           nameLength),
@@ -206,13 +202,14 @@ Status zipDataOffset(const ArchiveFile& archive, const ZipEntry& entry, off_t* o
   unsigned char local[kLocalHeaderSize];
   Status s = readArchiveAt(archive, entry.localHeaderOffset, local, sizeof local);
   if (!s.ok()) return s;
-  if (little32(local) != kLocalSignature) return zipFailure(archive, "bad local header");
+  if (little32(local) != kLocalSignature)
+    return archiveFailure(archive, "bad local header");
   *offset = entry.localHeaderOffset +
             static_cast<off_t>(kLocalHeaderSize + little16(local + kLocalNameLengthAt) +
                                little16(local + kLocalExtraLengthAt));
   if (*offset > archive.size ||
       archive.size - *offset < static_cast<off_t>(entry.compressedSize)) {
-    return zipFailure(archive, "member runs past the end of the file");
+    return archiveFailure(archive, "member runs past the end of the file");
   }
   return Status::Ok();
 }

@@ -21,10 +21,6 @@ constexpr unsigned kMinCopyLength = 3;  // a copy's length is stored less this
 constexpr std::size_t kWindow = 8192;   // more than the farthest copy, 4096 bytes back
 constexpr std::size_t kChunk = 64 * 1024;
 
-Status zipFailure(const ArchiveFile& archive, std::string_view what) {
-  return Status::Failure("reading " + archive.path + ": " + std::string(what));
-}
-
 // Reads the compressed data bit by bit, low bit first.
 class BitReader {
  public:
@@ -165,13 +161,13 @@ Status Unreducer::flush() {
 
 Status Unreducer::run(const ArchiveFile& archive) {
   const unsigned lengthMask = 0xffu >> factor_;
-  if (!readFollowerSets()) return zipFailure(archive, "bad Reduce follower sets");
+  if (!readFollowerSets()) return archiveFailure(archive, "bad Reduce follower sets");
   State state = State::kLiteralOrDle;
   unsigned length = 0;
   unsigned high = 0;
   while (produced_ < member_.size && !writer_.full()) {
     unsigned c = 0;
-    if (!nextByte(&c)) return zipFailure(archive, "Reduced data ends early");
+    if (!nextByte(&c)) return archiveFailure(archive, "Reduced data ends early");
     if (state == State::kLiteralOrDle) {
       if (c == kEscape)
         state = State::kByteAfterDle;
@@ -202,7 +198,7 @@ Status Unreducer::run(const ArchiveFile& archive) {
   Status s = flush();
   if (!s.ok()) return s;
   if (produced_ == member_.size && crc_ != member_.crc) {
-    return zipFailure(archive, "Reduced member fails its CRC");
+    return archiveFailure(archive, "Reduced member fails its CRC");
   }
   return Status::Ok();
 }

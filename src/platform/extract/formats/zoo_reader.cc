@@ -49,10 +49,6 @@ constexpr unsigned kLh5Method = 2;
 constexpr unsigned kMajorVersion = 2;
 constexpr unsigned kMinorVersion = 1;
 
-Status damaged(const ArchiveFile& archive, std::string_view why) {
-  return Status::Failure("reading " + archive.path + ": " + std::string(why));
-}
-
 // The text of a name field up to its first NUL.
 std::string nameField(const unsigned char* field, std::size_t size) {
   const unsigned char* end = std::find(field, field + size, 0);
@@ -71,7 +67,7 @@ Status readLongName(const ArchiveFile& archive, off_t at, const unsigned char* e
   std::size_t nameSize = variable[0];
   std::size_t folderSize = variableSize > 1 ? variable[1] : 0;
   if (kLengthsSize + nameSize + folderSize > variableSize) {
-    return damaged(archive, "names overrun their entry");
+    return archiveFailure(archive, "names overrun their entry");
   }
   std::string longName = nameField(variable.data() + kLengthsSize, nameSize);
   std::string folder = nameField(variable.data() + kLengthsSize + nameSize, folderSize);
@@ -88,16 +84,17 @@ Status readEntry(const ArchiveFile& archive, off_t at, ZooEntry* entry, off_t* n
   std::size_t size = std::min<off_t>(kEntrySize, std::max<off_t>(archive.size - at, 0));
   Status s = readArchiveAt(archive, at, fixed, std::max(size, kEndEntrySize));
   if (!s.ok()) return s;
-  if (little32(fixed) != kTag) return damaged(archive, "no ZOO entry where one belongs");
+  if (little32(fixed) != kTag)
+    return archiveFailure(archive, "no ZOO entry where one belongs");
   *next = little32(fixed + kNextAt);
   if (*next == 0) return Status::Ok();
-  if (size < kEntrySize) return damaged(archive, "an entry cut short");
+  if (size < kEntrySize) return archiveFailure(archive, "an entry cut short");
   if (*next <= at || *next > archive.size) {
-    return damaged(archive, "the chain of entries goes astray");
+    return archiveFailure(archive, "the chain of entries goes astray");
   }
   unsigned type = fixed[kTypeAt];
   if (type != kShortEntry && type != kLongEntry) {
-    return damaged(archive, "an entry of an unknown type");
+    return archiveFailure(archive, "an entry of an unknown type");
   }
   entry->method = fixed[kMethodAt];
   entry->dataOffset = little32(fixed + kDataAt);
@@ -114,10 +111,10 @@ Status readEntry(const ArchiveFile& archive, off_t at, ZooEntry* entry, off_t* n
     if (s.ok()) s = readLongName(archive, at, fixed, &entry->name);
     if (!s.ok()) return s;
   }
-  if (entry->name.empty()) return damaged(archive, "an entry without a name");
+  if (entry->name.empty()) return archiveFailure(archive, "an entry without a name");
   if (entry->dataOffset > archive.size ||
       archive.size - entry->dataOffset < static_cast<off_t>(entry->packedSize)) {
-    return damaged(archive, entry->name + " runs past the end of the file");
+    return archiveFailure(archive, entry->name + " runs past the end of the file");
   }
   return Status::Ok();
 }
@@ -162,7 +159,7 @@ Status readZooDirectory(const ArchiveFile& archive, std::vector<ZooEntry>* entri
   if (little32(header + kArchiveTagAt) != kTag ||
       first + little32(header + kFirstEntryNegatedAt) != 0 ||
       first < kArchiveHeaderSize) {
-    return damaged(archive, "no ZOO archive header");
+    return archiveFailure(archive, "no ZOO archive header");
   }
   for (off_t at = first;;) {
     ZooEntry entry;
