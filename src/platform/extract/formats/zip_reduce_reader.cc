@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/extract/formats/archive_bytes.h"
+#include "platform/extract/formats/packed_input.h"
 #include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
 
@@ -25,13 +26,14 @@ constexpr std::size_t kChunk = 64 * 1024;
 class BitReader {
  public:
   BitReader(const ArchiveFile& archive, off_t offset, std::uint32_t size)
-      : archive_(archive), offset_(offset), left_(size), buffer_(kChunk) {}
+      : in_(archive, offset, size) {}
 
   // False when the data ends first or cannot be read.
   bool read(int count, unsigned* value) {
     while (bitCount_ < count) {
-      if (at_ == filled_ && !refill()) return false;
-      bits_ |= static_cast<std::uint32_t>(buffer_[at_++]) << bitCount_;
+      int byte = in_.next();
+      if (byte < 0) return false;
+      bits_ |= static_cast<std::uint32_t>(byte) << bitCount_;
       bitCount_ += 8;
     }
     *value = bits_ & ((1u << count) - 1);
@@ -41,22 +43,7 @@ class BitReader {
   }
 
  private:
-  bool refill() {
-    std::size_t n = std::min<std::size_t>(left_, buffer_.size());
-    if (n == 0 || !readArchiveAt(archive_, offset_, buffer_.data(), n).ok()) return false;
-    offset_ += static_cast<off_t>(n);
-    left_ -= static_cast<std::uint32_t>(n);
-    at_ = 0;
-    filled_ = n;
-    return true;
-  }
-
-  const ArchiveFile& archive_;
-  off_t offset_;
-  std::uint32_t left_;
-  std::vector<unsigned char> buffer_;
-  std::size_t at_ = 0;
-  std::size_t filled_ = 0;
+  PackedInput in_;
   std::uint32_t bits_ = 0;
   int bitCount_ = 0;
 };
