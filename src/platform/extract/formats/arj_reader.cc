@@ -10,21 +10,6 @@ constexpr unsigned kStored = 0;
 constexpr unsigned kLastLh7Method = 3;  // methods 1 to 3 differ only in how hard arj
                                         // looked for matches
 
-// The member the naming rule picks for `wantedName`, or null.
-const ArjMember* choose(const std::vector<ArjMember>& members,
-                        const std::string& wantedName) {
-  MemberChoice choice;
-  const ArjMember* chosen = nullptr;
-  for (const ArjMember& member : members) {
-    if (member.listed.regular && memberMatches(member.listed.name, wantedName) &&
-        choice.offer(member.listed.name)) {
-      chosen = &member;
-    }
-    if (choice.final()) break;
-  }
-  return chosen;
-}
-
 PackedMember packedMember(const ArjMember& member) {
   return {.name = member.listed.name,
           .dataOffset = member.dataOffset,
@@ -45,7 +30,9 @@ Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
   if (!failure.ok()) return failure;  // arj may still know what to make of it
   for (MemberRequest& request : requests) {
     if (request.state != RequestState::kOpen) continue;
-    const ArjMember* member = choose(members_, request.wantedName);
+    const ArjMember* member = chooseMember(
+        members_, request.wantedName,
+        [](const ArjMember& m) { return m.listed.regular ? &m.listed.name : nullptr; });
     if (member == nullptr) {
       request.state = RequestState::kSettled;
       continue;

@@ -136,19 +136,6 @@ bool decodable(const ZooEntry& entry) {
   return knownVersion && (entry.method == kStoredMethod || entry.method == kLh5Method);
 }
 
-const ZooEntry* choose(const std::vector<ZooEntry>& entries,
-                       const std::string& wantedName) {
-  MemberChoice choice;
-  const ZooEntry* chosen = nullptr;
-  for (const ZooEntry& entry : entries) {
-    if (memberMatches(entry.name, wantedName) && choice.offer(entry.name)) {
-      chosen = &entry;
-    }
-    if (choice.final()) break;
-  }
-  return chosen;
-}
-
 }  // namespace
 
 Status readZooDirectory(const ArchiveFile& archive, std::vector<ZooEntry>* entries) {
@@ -181,7 +168,8 @@ Status ZooReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
   if (!failure.ok()) return failure;  // the tools may still know what to make of it
   for (MemberRequest& request : requests) {
     if (request.state != RequestState::kOpen) continue;
-    const ZooEntry* entry = choose(entries_, request.wantedName);
+    const ZooEntry* entry = chooseMember(entries_, request.wantedName,
+                                         [](const ZooEntry& e) { return &e.name; });
     if (entry == nullptr) {
       request.state = RequestState::kSettled;
       continue;

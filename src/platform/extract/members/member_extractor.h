@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -77,6 +78,24 @@ class MemberChoice {
   bool final_ = false;
   std::string storedName_;
 };
+
+// The member of `members`, in archive order, that MemberChoice picks for `wantedName`,
+// or null. `storedName(member)` gives a member's stored name, or null for one that is
+// not a regular member.
+template <typename Member, typename StoredName>
+const Member* chooseMember(const std::vector<Member>& members,
+                           std::string_view wantedName, StoredName storedName) {
+  MemberChoice choice;
+  const Member* chosen = nullptr;
+  for (const Member& member : members) {
+    const std::string* name = storedName(member);
+    if (name != nullptr && memberMatches(*name, wantedName) && choice.offer(*name)) {
+      chosen = &member;
+    }
+    if (choice.final()) break;
+  }
+  return chosen;
+}
 
 }  // namespace korvane
 

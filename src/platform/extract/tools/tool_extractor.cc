@@ -295,14 +295,9 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
     if (storedNonRegular(member.name)) member.regular = false;
   }
   for (MemberRequest* request : open) {
-    MemberChoice choice;
-    const ListedMember* chosen = nullptr;
-    for (const ListedMember& member : members) {
-      if (member.regular && memberMatches(member.name, request->wantedName) &&
-          choice.offer(member.name)) {
-        chosen = &member;
-      }
-    }
+    const ListedMember* chosen =
+        chooseMember(members, request->wantedName,
+                     [](const ListedMember& m) { return m.regular ? &m.name : nullptr; });
     std::string argument;
     if (chosen == nullptr || chosen->encrypted) {
       request->state = RequestState::kSettled;
