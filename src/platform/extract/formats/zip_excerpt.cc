@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/extract/formats/archive_bytes.h"
 
 namespace korvane {
 
@@ -30,22 +31,6 @@ void put32(std::vector<unsigned char>* out, std::uint32_t value) {
 
 void set32(unsigned char* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-constexpr int kEndedEarly = -1;
-
-// Reads all `size` bytes at `offset`; 0, or errno, or kEndedEarly.
-int readFully(int fd, unsigned char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pread(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return kEndedEarly;
-    data += n;
-    offset += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -135,7 +120,7 @@ ssize_t ZipExcerpt::fromArchive(const Piece& piece, const void** data) {
     std::size_t size = static_cast<std::size_t>(std::min<off_t>(left, kBlockSize));
     block_.resize(std::max(block_.size(), size));
     blockSize_ = 0;
-    readError_ = readFully(archive_->fd, block_.data(), size, from);
+    readError_ = readFullyAt(archive_->fd, block_.data(), size, from);
     if (readError_ != 0) return -1;
     blockFrom_ = from;
     blockSize_ = size;
@@ -150,7 +135,7 @@ ssize_t ZipExcerpt::readCallback(struct archive* a, void* self, const void** dat
   ssize_t n = excerpt->next(data);
   if (n < 0) {
     int err = excerpt->readError_;
-    if (err == kEndedEarly) {
+    if (err == kReadEndedEarly) {
       archive_set_error(a, -1, "ends early");
     } else {
       archive_set_error(a, err, "%s", std::strerror(err));

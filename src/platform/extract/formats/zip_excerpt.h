@@ -66,7 +66,7 @@ class ZipExcerpt {
   std::vector<unsigned char> block_;
   off_t blockFrom_ = 0;
   std::size_t blockSize_ = 0;
-  int readError_ = 0;  // errno, or -1 when the archive ended early
+  int readError_ = 0;  // errno, or kReadEndedEarly
 };
 
 }  // namespace korvane
