@@ -117,10 +117,8 @@ void writeReadAhead(PrefetchedExtraction& reading, TargetDirectory& target) {
   for (MemberRequest& request : reading.requests) {
     if (request.state != RequestState::kWritten) continue;
     const std::string* bytes = reading.members.find(request.wantedName);
-    MemberWriter writer(target, request.wantedName);
-    Status s = writer.begin();
-    if (s.ok() && bytes != nullptr) s = writer.append(bytes->data(), bytes->size());
-    if (s.ok()) s = writer.commit();
+    Status s = writeMember(target, request.wantedName,
+                           bytes != nullptr ? std::string_view(*bytes) : "");
     request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
   }
 }

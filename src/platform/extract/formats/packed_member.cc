@@ -168,10 +168,7 @@ Status extractPackedMember(const ArchiveFile& archive, const PackedMember& membe
                            std::string* data) {
   Status s = unpackMember(archive, member, data);
   if (!s.ok()) return s;
-  MemberWriter writer(target, request.wantedName);
-  s = writer.begin();
-  if (s.ok()) s = writer.append(data->data(), data->size());
-  if (s.ok()) s = writer.commit();
+  s = writeMember(target, request.wantedName, *data);
   request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
   return s;
 }

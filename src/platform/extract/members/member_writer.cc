@@ -129,6 +129,15 @@ void MemberWriter::discard() {
   written_ = 0;
 }
 
+Status writeMember(TargetDirectory& target, const std::string& name,
+                   std::string_view bytes) {
+  MemberWriter writer(target, name);
+  Status s = writer.begin();
+  if (s.ok()) s = writer.append(bytes.data(), bytes.size());
+  if (s.ok()) s = writer.commit();
+  return s;
+}
+
 Status copyRegularFile(int directoryFd, const std::string& name, MemberWriter& writer) {
   UniqueFd source(::openat(directoryFd, name.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/memory_files.h"
 #include "platform/base/replacement_file.h"
@@ -96,6 +97,11 @@ class MemberWriter {
   std::optional<std::string> bytes_;  // the member, while it is written into memory
   std::size_t written_ = 0;
 };
+
+// Writes `bytes`, a member held whole in memory, into `target` as the file `name`
+// through a MemberWriter: begun, appended to and committed.
+Status writeMember(TargetDirectory& target, const std::string& name,
+                   std::string_view bytes);
 
 // Copies the regular file `name` of the directory `directoryFd` (not following a
 // link) into `writer`, which must have begun.

@@ -13,16 +13,6 @@
 namespace korvane {
 namespace {
 
-// One whole member written and committed.
-Status writeMember(TargetDirectory& target, const std::string& name,
-                   const std::string& content) {
-  MemberWriter writer(target, name);
-  Status s = writer.begin();
-  if (s.ok()) s = writer.append(content.data(), content.size());
-  if (s.ok()) s = writer.commit();
-  return s;
-}
-
 class MemberWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(target_.open(folder_.path()).ok()); }
