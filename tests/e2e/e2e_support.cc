@@ -16,10 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -202,20 +199,6 @@ void runTool(const std::vector<std::string>& argv, const std::string& directory)
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(args[0] + " failed in " + directory);
   }
-}
-
-bool goneSoon(int pid) {
-  auto gone = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = text.rfind(')');
-    return text.empty() ||
-           (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-  };
-  for (int i = 0; i < 100 && !gone(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return gone();
 }
 
 std::string consoleLines(std::initializer_list<std::string> lines) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_end.h"
 #include "support/temp_directory.h"
 
 namespace korvane::e2e {
@@ -51,9 +52,6 @@ Result runKorvane(const Run& run);
 // Runs a tool (found in PATH) in `directory` with its output discarded; throws when it
 // cannot be run or fails.
 void runTool(const std::vector<std::string>& argv, const std::string& directory);
-
-// Whether process `pid` has ended (or only waits to be reaped) within a second.
-bool goneSoon(int pid);
 
 // The lines joined, each ended by CR LF as the console ends them.
 std::string consoleLines(std::initializer_list<std::string> lines);

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "platform/extract/extractor_chain.h"
 #include "platform/extract/formats/archive_bytes.h"
@@ -101,20 +100,6 @@ std::string summaryOf(std::string_view data) {
 std::string summary(const std::string& path) {
   if (!std::filesystem::is_regular_file(path)) return "-";
   return summaryOf(readFile(path));
-}
-
-bool goneSoon(int pid) {
-  auto gone = [pid] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = text.rfind(')');
-    return text.empty() ||
-           (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-  };
-  for (int i = 0; i < 100 && !gone(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return gone();
 }
 
 }  // namespace korvane

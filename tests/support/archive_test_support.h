@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process_end.h"
 #include "support/temp_directory.h"
 
 namespace korvane {
@@ -37,9 +38,6 @@ std::uint32_t crc32Of(std::string_view data);
 std::string summaryOf(std::string_view data);
 std::string summary(std::size_t size, std::uint32_t crc);
 std::string summary(const std::string& path);
-
-// Whether process `pid` has ended (or is only waiting to be reaped) within a second.
-bool goneSoon(int pid);
 
 }  // namespace korvane
 
