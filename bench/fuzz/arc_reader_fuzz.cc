@@ -8,7 +8,6 @@
 #include "fuzz_check.h"
 #include "platform/extract/formats/arc_header_reader.h"
 #include "platform/extract/formats/arc_reader.h"
-#include "platform/extract/members/member_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
@@ -20,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(member.dataOffset > 0 && member.dataOffset <= archive.size);
     FUZZ_CHECK(archive.size - member.dataOffset >= member.packedSize);
   });
-  TargetDirectory target;
-  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
   MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
-  reader.extract(archive, requests, target);
-  checkWrittenMembers(requests);
+  extractChecked(reader, archive, requests);
   return 0;
 }

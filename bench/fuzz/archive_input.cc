@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "fuzz_check.h"
@@ -29,24 +30,6 @@ const std::string& privateDirectory() {
   return directory.path();
 }
 
-}  // namespace
-
-const ArchiveFile& archiveOf(const std::uint8_t* data, std::size_t size) {
-  static ArchiveFile archive = [] {
-    ArchiveFile file;
-    file.fd = ::memfd_create("fuzz-archive", MFD_CLOEXEC);
-    if (file.fd < 0) setUpFailed("memfd_create");
-    file.path = "FUZZ.ARC";
-    return file;
-  }();
-  if (::ftruncate(archive.fd, 0) != 0) setUpFailed("ftruncate");
-  if (::lseek(archive.fd, 0, SEEK_SET) != 0) setUpFailed("lseek");
-  if (writeAll(archive.fd, reinterpret_cast<const char*>(data), size) != 0)
-    setUpFailed("write");
-  archive.size = static_cast<off_t>(size);
-  return archive;
-}
-
 const std::string& emptyTargetDirectory() {
   const std::string& path = privateDirectory();
   for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
@@ -57,6 +40,8 @@ const std::string& emptyTargetDirectory() {
   return path;
 }
 
+// Name -> size of every entry the private directory holds; a non-regular entry shows
+// with size -1.
 std::map<std::string, long long> targetDirectoryEntries() {
   std::map<std::string, long long> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(privateDirectory())) {
@@ -81,6 +66,33 @@ void checkWrittenMembers(std::span<const MemberRequest> requests) {
     entries.erase(it);
   }
   FUZZ_CHECK(entries.empty());
+}
+
+}  // namespace
+
+const ArchiveFile& archiveOf(const std::uint8_t* data, std::size_t size) {
+  static ArchiveFile archive = [] {
+    ArchiveFile file;
+    file.fd = ::memfd_create("fuzz-archive", MFD_CLOEXEC);
+    if (file.fd < 0) setUpFailed("memfd_create");
+    file.path = "FUZZ.ARC";
+    return file;
+  }();
+  if (::ftruncate(archive.fd, 0) != 0) setUpFailed("ftruncate");
+  if (::lseek(archive.fd, 0, SEEK_SET) != 0) setUpFailed("lseek");
+  if (writeAll(archive.fd, reinterpret_cast<const char*>(data), size) != 0)
+    setUpFailed("write");
+  archive.size = static_cast<off_t>(size);
+  return archive;
+}
+
+const std::string& extractChecked(MemberExtractor& reader, const ArchiveFile& archive,
+                                  std::span<MemberRequest> requests) {
+  TargetDirectory target;
+  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
+  reader.extract(archive, requests, target);
+  checkWrittenMembers(requests);
+  return privateDirectory();
 }
 
 }  // namespace korvane

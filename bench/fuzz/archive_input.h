@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
 
@@ -19,16 +18,11 @@ namespace korvane {
 // The input as the one archive file of the process; valid until the next call.
 const ArchiveFile& archiveOf(const std::uint8_t* data, std::size_t size);
 
-// The private directory, emptied.
-const std::string& emptyTargetDirectory();
-
-// Name -> size of every entry the private directory holds; a non-regular entry shows
-// with size -1.
-std::map<std::string, long long> targetDirectoryEntries();
-
-// What a reader that writes members must leave in the private directory, whatever the
-// archive: a file for each written request, within the size cap, and nothing else.
-void checkWrittenMembers(std::span<const MemberRequest> requests);
+// Has `reader` write what `requests` ask of `archive` into the private directory,
+// emptied first, and checks that it leaves there a file for each written request,
+// within the size cap, and nothing else, whatever the archive. Returns the directory.
+const std::string& extractChecked(MemberExtractor& reader, const ArchiveFile& archive,
+                                  std::span<MemberRequest> requests);
 
 }  // namespace korvane
 

@@ -7,20 +7,15 @@
 
 #include "archive_input.h"
 #include "arj_input.h"
-#include "fuzz_check.h"
 #include "platform/extract/formats/arj_reader.h"
-#include "platform/extract/members/member_writer.h"
 
 namespace korvane {
 namespace {
 
 void extractFrom(ArjReader& reader, const std::vector<unsigned char>& bytes) {
   const ArchiveFile& archive = archiveOf(bytes.data(), bytes.size());
-  TargetDirectory target;
-  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
   MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
-  reader.extract(archive, requests, target);
-  checkWrittenMembers(requests);
+  extractChecked(reader, archive, requests);
 }
 
 }  // namespace

@@ -8,17 +8,13 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "platform/extract/formats/libarchive_reader.h"
-#include "platform/extract/members/member_writer.h"
 
 namespace korvane {
 namespace {
 
 void readAs(LibarchiveReader& reader, const ArchiveFile& archive) {
-  TargetDirectory target;
-  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
   MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
-  reader.extract(archive, requests, target);
-  checkWrittenMembers(requests);
+  extractChecked(reader, archive, requests);
   for (const MemberRequest& request : requests) {
     // A member left for the next extractor is named as the archive stores it.
     if (!request.storedName.empty()) FUZZ_CHECK(request.state == RequestState::kOpen);

@@ -3,17 +3,13 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "fuzz_check.h"
 #include "platform/extract/formats/zip_reduce_reader.h"
-#include "platform/extract/members/member_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
   const ArchiveFile& archive = archiveOf(data, size);
-  TargetDirectory target;
-  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
   MemberRequest requests[] = {{"FILE_ID.DIZ", "FILE_ID.DIZ"}, {"DESC.SDI", "DESC.SDI"}};
-  ZipReduceReader().extract(archive, requests, target);
-  checkWrittenMembers(requests);
+  ZipReduceReader reader;
+  extractChecked(reader, archive, requests);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "platform/extract/formats/zoo_reader.h"
-#include "platform/extract/members/member_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
@@ -20,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(entry.dataOffset >= 0 && entry.dataOffset <= archive.size);
     FUZZ_CHECK(archive.size - entry.dataOffset >= entry.packedSize);
   }
-  TargetDirectory target;
-  FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
   MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
-  reader.extract(archive, requests, target);
-  checkWrittenMembers(requests);
+  extractChecked(reader, archive, requests);
   return 0;
 }
