@@ -55,7 +55,6 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -679,9 +678,9 @@ def setup(a):
     if not os.access(a.korvane, os.X_OK):
         raise SetupError('--korvane: %s is not an executable program' % a.korvane)
     a.korvane = os.path.abspath(a.korvane)
-    if '-v' in a.work.lower():
-        raise SetupError('the work directory %s holds "-V", which korvane would take as '
-                         'its switch; choose another --work' % a.work)
+    problem = bench_run.work_problem(a.work)
+    if problem:
+        raise SetupError(problem)
     missing = make_area.missing_tools(a.mix) + [
         t for t in bench_run.EXTRACTORS[a.mix] if shutil.which(t) is None]
     if missing and a.smoke and a.mix != 'zip':
@@ -699,10 +698,7 @@ def setup(a):
 
 def main():
     a = parse_args()
-    own_work = a.work is None and a.smoke
-    # No dash in the prefix: the name must not hold "-V".
-    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix='kvk') if own_work
-                                        else make_area.DEFAULT_WORK))
+    own_work = bench_run.choose_work(a, 'kvk')
     started = time.time()
     try:
         area = setup(a)

@@ -582,19 +582,35 @@ def area_for(a, n, mix):
     return area
 
 
+def choose_work(a, prefix):
+    """Sets a.work: --work, else for a smoke run a fresh directory named from `prefix`,
+    else the default. True when the directory is the run's own, to be removed at the
+    end."""
+    own = a.work is None and a.smoke
+    # No dash in the prefix: the name must not hold "-V" (see work_problem).
+    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix=prefix) if own
+                                        else make_area.DEFAULT_WORK))
+    return own
+
+
+def work_problem(work):
+    """Why korvane cannot be given paths under the work directory, or None."""
+    # korvane takes the first "-V" of its command line, in any letter case and wherever
+    # it stands, as its verbosity switch: a path holding it would lose it.
+    if '-v' in work.lower():
+        return ('the work directory %s holds "-V", which korvane would take as its '
+                'switch; choose another --work' % work)
+    return None
+
+
 def main():
     a = parse_args()
-    own_work = a.work is None and a.smoke
-    # No dash in the prefix: the name must not hold "-V" (see the check below).
-    a.work = os.path.abspath(a.work or (tempfile.mkdtemp(prefix='kvb') if own_work
-                                        else make_area.DEFAULT_WORK))
+    own_work = choose_work(a, 'kvb')
     started = time.time()
     try:
-        # korvane takes the first "-V" of its command line, in any letter case and
-        # wherever it stands, as its verbosity switch: a path holding it would lose it.
-        if '-v' in a.work.lower():
-            raise BenchError('the work directory %s holds "-V", which korvane would take '
-                             'as its switch; choose another --work' % a.work)
+        problem = work_problem(a.work)
+        if problem:
+            raise BenchError(problem)
         check_programs(a)
         mixes = usable_mixes(a)
         bench = Bench(a)
