@@ -537,11 +537,11 @@ def summary(results, timing, old, new, todo, jobs):
            '| Archiver running | After the kill: listing old / new | backup earlier / none '
            '/ old | Rerun imported / found nothing | Faults |',
            '|---|--:|--:|--:|--:|--:|--:|--:|--:|']
-    for kind in KINDS + ('all',):
-        rs = [r for r in results if kind in ('all', r['kind'])]
-        if not rs:
-            continue
-
+    # The rows of both tables: each kind of kill that was made, then all of them.
+    groups = [(kind, [r for r in results if kind in ('all', r['kind'])])
+              for kind in KINDS + ('all',)]
+    groups = [(kind, rs) for kind, rs in groups if rs]
+    for kind, rs in groups:
         def n(pred):
             return sum(1 for r in rs if pred(r))
 
@@ -565,10 +565,7 @@ def summary(results, timing, old, new, todo, jobs):
             'running | Archiver dirs after the kill / after the rerun / once the '
             'archivers ended |',
             '|---|--:|--:|--:|--:|--:|']
-    for kind in KINDS + ('all',):
-        rs = [r for r in results if kind in ('all', r['kind'])]
-        if not rs:
-            continue
+    for kind, rs in groups:
         out.append('| %s | %d | %d | %d | %d | %d / %d / %d |' % (
             kind, sum(1 for r in rs if r['left_scratch']),
             sum(1 for r in rs if r['left_temp']),
