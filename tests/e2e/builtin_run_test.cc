@@ -366,11 +366,9 @@ TEST_F(BuiltinRunTest, AListingLostToAnInterruptedRunIsPutBack) {
 TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
   dir_.write("Real/dir20", kOldListing);
-  dir_.write("readonly.sh",
-             "#!/bin/sh\nmount --bind \"$RO\" \"$RO\" && "
-             "mount -o remount,bind,ro \"$RO\" || exit 99\nexec \"$@\"\n");
-  std::filesystem::permissions(dir_.path() + "/readonly.sh",
-                               std::filesystem::perms::owner_all);
+  dir_.writeProgram("readonly.sh",
+                    "#!/bin/sh\nmount --bind \"$RO\" \"$RO\" && "
+                    "mount -o remount,bind,ro \"$RO\" || exit 99\nexec \"$@\"\n");
   struct Case {
     const char* what;
     std::string listing;
@@ -446,9 +444,8 @@ TEST_F(BuiltinRunTest, WorkReadAheadIsDroppedWhenTheRunIsCutShort) {
   // The ARC comes after five ZIPs: its archiver says when it runs and never ends.
   dir_.write("Files/M.ARC", "not read");
   const std::string started = dir_.path() + "/src/started";
-  dir_.write("src/tools/nomarch", "#!/bin/sh\n: > " + started + "\nexec sleep 600\n");
-  std::filesystem::permissions(dir_.path() + "/src/tools/nomarch",
-                               std::filesystem::perms::owner_all);
+  dir_.writeProgram("src/tools/nomarch",
+                    "#!/bin/sh\n: > " + started + "\nexec sleep 600\n");
   dir_.folder("tmp");
   const char* path = std::getenv("PATH");
   struct Case {

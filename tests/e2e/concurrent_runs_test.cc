@@ -28,27 +28,25 @@ Second secondRunDuringFirst(ScratchDir& dir, const std::string& directory,
                             const Lines& arguments) {
   std::string args;
   for (const std::string& a : arguments) args += " '" + a + "'";
-  dir.write("interpreter.sh",
-            "#!/bin/sh\n"
-            "if [ ! -e '" +
-                dir.path() +
-                "/started' ]; then\n"
-                "  : > '" +
-                dir.path() +
-                "/started'\n"
-                "  cd '" +
-                dir.path() + "/" + directory +
-                "' &&\n"
-                "  env -u COMSPEC '" KORVANE_BINARY "'" +
-                args + " < /dev/null > '" + dir.path() +
-                "/second.txt' 2>&1\n"
-                "  echo $? > '" +
-                dir.path() +
-                "/second.status'\n"
-                "fi\n"
-                "exit 0\n");
-  std::filesystem::permissions(dir.path() + "/interpreter.sh",
-                               std::filesystem::perms::owner_all);
+  dir.writeProgram("interpreter.sh",
+                   "#!/bin/sh\n"
+                   "if [ ! -e '" +
+                       dir.path() +
+                       "/started' ]; then\n"
+                       "  : > '" +
+                       dir.path() +
+                       "/started'\n"
+                       "  cd '" +
+                       dir.path() + "/" + directory +
+                       "' &&\n"
+                       "  env -u COMSPEC '" KORVANE_BINARY "'" +
+                       args + " < /dev/null > '" + dir.path() +
+                       "/second.txt' 2>&1\n"
+                       "  echo $? > '" +
+                       dir.path() +
+                       "/second.status'\n"
+                       "fi\n"
+                       "exit 0\n");
   runKorvane({.arguments = {"../Lists/DIR20", "../Files"},
               .directory = dir.path() + "/Work",
               .environment = {"COMSPEC=" + dir.path() + "/interpreter.sh"}});
@@ -105,10 +103,8 @@ TEST(ConcurrentRunsTest, AKilledRunLeavesNoLockBehind) {
   dir.folder("Files");
   dir.write("Lists/DIR20", "");
   // The interpreter lets go of the console, so that the run's end is seen at once.
-  dir.write("interpreter.sh", "#!/bin/sh\necho $$ > '" + dir.path() +
-                                  "/started'\nexec sleep 60 > /dev/null 2>&1\n");
-  std::filesystem::permissions(dir.path() + "/interpreter.sh",
-                               std::filesystem::perms::owner_all);
+  dir.writeProgram("interpreter.sh", "#!/bin/sh\necho $$ > '" + dir.path() +
+                                         "/started'\nexec sleep 60 > /dev/null 2>&1\n");
   Result killed =
       runKorvane({.arguments = {"../Lists/DIR20", "../Files"},
                   .directory = dir.path() + "/Work",

@@ -23,6 +23,12 @@ extern char** environ;
 namespace korvane::e2e {
 namespace fs = std::filesystem;
 
+void ScratchDir::writeProgram(const std::string& relative,
+                              const std::string& text) const {
+  write(relative, text);
+  fs::permissions(file(relative), fs::perms::owner_all);
+}
+
 bool ScratchDir::exists(const std::string& relative) const {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(fs::path(path()) / relative, ignored));

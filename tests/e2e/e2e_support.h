@@ -16,6 +16,8 @@ namespace korvane::e2e {
 // The scratch tree of one run, with the looks at it the end-to-end tests take.
 class ScratchDir : public TempDirectory {
  public:
+  // Writes file `relative`, as write does, as a program only its owner may run.
+  void writeProgram(const std::string& relative, const std::string& text) const;
   // True for a link too, even one that leads nowhere.
   bool exists(const std::string& relative) const;
   // The names in the directory `relative`, sorted, without "." and "..".

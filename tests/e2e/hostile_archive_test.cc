@@ -195,13 +195,11 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
   // An arj that hangs on SLOW.ARJ stands first in PATH. It uses up the time all the
   // tools of that archive have, so the next tools of the chain, which read ARJ too,
   // are not started; the next archive has the whole time again.
-  dir_.write(
+  dir_.writeProgram(
       "src/tools/arj",
       "#!/bin/sh\n"
       "case \"$(readlink ../in/ARCHIVE.ARJ)\" in */SLOW.ARJ) exec sleep 600;; esac\n"
       "exec /usr/bin/arj \"$@\"\n");
-  std::filesystem::permissions(dir_.path() + "/src/tools/arj",
-                               std::filesystem::perms::owner_all);
   const char* path = std::getenv("PATH");
   auto started = std::chrono::steady_clock::now();
   // The sysop's setting of the limit, short so that the test is quick.
@@ -232,22 +230,20 @@ TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
   const std::string pids = dir_.path() + "/src/pids";
   // An arj that writes into its directory, leaves a sleeper in a session of its own
   // and never ends.
-  dir_.write("src/tools/arj",
-             "#!/bin/sh\n"
-             "echo partial > FILE_ID.DIZ\n"
-             "setsid sleep 600 & p=$!; echo $p > " +
-                 pids +
-                 "\n"
-                 "while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; done\n"
-                 "echo $$ >> " +
-                 pids +
-                 "\n"
-                 ": > " +
-                 started +
-                 "\n"
-                 "exec sleep 600\n");
-  std::filesystem::permissions(dir_.path() + "/src/tools/arj",
-                               std::filesystem::perms::owner_all);
+  dir_.writeProgram("src/tools/arj",
+                    "#!/bin/sh\n"
+                    "echo partial > FILE_ID.DIZ\n"
+                    "setsid sleep 600 & p=$!; echo $p > " +
+                        pids +
+                        "\n"
+                        "while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; done\n"
+                        "echo $$ >> " +
+                        pids +
+                        "\n"
+                        ": > " +
+                        started +
+                        "\n"
+                        "exec sleep 600\n");
   dir_.folder("tmp");
   const char* path = std::getenv("PATH");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
