@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -447,7 +446,6 @@ TEST_F(BuiltinRunTest, WorkReadAheadIsDroppedWhenTheRunIsCutShort) {
   dir_.writeProgram("src/tools/nomarch",
                     "#!/bin/sh\n: > " + started + "\nexec sleep 600\n");
   dir_.folder("tmp");
-  const char* path = std::getenv("PATH");
   struct Case {
     const char* what;
     std::string keys;  // ESC soon after the first archive's description
@@ -462,8 +460,7 @@ TEST_F(BuiltinRunTest, WorkReadAheadIsDroppedWhenTheRunIsCutShort) {
     Result result = runKorvane(
         {.arguments = {"../lists/dir20", "../files"},
          .directory = dir_.path() + "/Work",
-         .environment = {"PATH=" + dir_.path() +
-                             "/src/tools:" + (path ? path : "/usr/bin:/bin"),
+         .environment = {pathFirst(dir_.path() + "/src/tools"),
                          "TMPDIR=" + dir_.path() + "/tmp", "KORVANE_TOOL_TIME_LIMIT=20"},
          .keys = c.keys,
          .interruptSignal = c.signal,

@@ -207,6 +207,11 @@ void runTool(const std::vector<std::string>& argv, const std::string& directory)
   }
 }
 
+std::string pathFirst(const std::string& dir) {
+  const char* path = std::getenv("PATH");
+  return "PATH=" + dir + ":" + (path ? path : "/usr/bin:/bin");
+}
+
 std::string consoleLines(std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -55,6 +55,10 @@ Result runKorvane(const Run& run);
 // cannot be run or fails.
 void runTool(const std::vector<std::string>& argv, const std::string& directory);
 
+// "PATH=" with `dir` first, then the tests' own PATH: programs in `dir` stand in for
+// the real ones.
+std::string pathFirst(const std::string& dir);
+
 // The lines joined, each ended by CR LF as the console ends them.
 std::string consoleLines(std::initializer_list<std::string> lines);
 // A rule of `width` characters of code 196.

@@ -200,12 +200,10 @@ TEST_F(HostileArchiveTest, ArchiverThatNeverEndsIsKilled) {
       "#!/bin/sh\n"
       "case \"$(readlink ../in/ARCHIVE.ARJ)\" in */SLOW.ARJ) exec sleep 600;; esac\n"
       "exec /usr/bin/arj \"$@\"\n");
-  const char* path = std::getenv("PATH");
   auto started = std::chrono::steady_clock::now();
   // The sysop's setting of the limit, short so that the test is quick.
   Result result =
-      run({"PATH=" + dir_.path() + "/src/tools:" + (path ? path : "/usr/bin:/bin"),
-           "KORVANE_TOOL_TIME_LIMIT=1"});
+      run({pathFirst(dir_.path() + "/src/tools"), "KORVANE_TOOL_TIME_LIMIT=1"});
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, std::chrono::seconds(1));
   EXPECT_EQ(result.exitStatus, 0) << result.console;
@@ -245,14 +243,12 @@ TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
                         "\n"
                         "exec sleep 600\n");
   dir_.folder("tmp");
-  const char* path = std::getenv("PATH");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove(started);
     Result result = runKorvane(
         {.arguments = {"../lists/dir20", "../files"},
          .directory = dir_.path() + "/top/Work",
-         .environment = {"PATH=" + dir_.path() +
-                             "/src/tools:" + (path ? path : "/usr/bin:/bin"),
+         .environment = {pathFirst(dir_.path() + "/src/tools"),
                          "TMPDIR=" + dir_.path() + "/tmp", "KORVANE_TOOL_TIME_LIMIT=20"},
          .interruptSignal = sig,
          .interruptWhenExists = started});
