@@ -17,7 +17,7 @@ directory of the kill's own, and is killed with SIGKILL:
           after a delay drawn evenly from [0, M), M 1.5 times the longest time from
           that line to a run's end (the merge and the clean-up after it)
   tool    as soon as the k-th outside archiver starts (k drawn evenly from 1 to the
-          number of archiver runs seen in a whole run): in the tools area (the
+          most archiver runs seen in a whole run): in the tools area (the
           mixed shares, the ARJ archives packed with arj's method 4), arj reads those
 
 D, M and the number of archiver runs are measured once, at the start, over 2 x --jobs
@@ -527,7 +527,8 @@ def summary(results, timing, old, new, todo, jobs):
            'import' % (len(old) / 1e6, len(new) / 1e6, todo), '',
            'A whole run alone %.2f s; %d whole runs, %d at once: %.2f s (median; the '
            'longest %.2f s), of which the merge and clean-up %.3f s (the longest %.3f s); '
-           'at least %d archiver runs seen in a run. Random kills drawn evenly over [0, '
+           'at least %d archiver runs in a run (the most seen). Random kills drawn '
+           'evenly over [0, '
            '%.2f s), kills aimed at the merge evenly over [0, %.3f s) after its first '
            'line, and drawn again when they came after the run\'s end.' % (
                timing['alone'], timing['runs'], jobs, timing['median'], timing['longest'],
@@ -732,7 +733,9 @@ def main():
             timing['longest_merge'] = max(m['merge'] for m in measured)
             timing['median'] = statistics.median(m['total'] for m in measured)
             timing['median_merge'] = statistics.median(m['merge'] for m in measured)
-            timing['tools'] = min(m['tools'] for m in measured)
+            # Every run starts the same archivers, but a look every POLL misses one that
+            # ends at once (above all under load): the most seen is the closest count.
+            timing['tools'] = max(m['tools'] for m in measured)
             timing['alone'] = alone['total']
             timing['runs'] = len(measured)
             if a.tool and timing['tools'] == 0:
