@@ -37,12 +37,6 @@ std::string entryLine(const std::string& name, std::uintmax_t size,
   return line;
 }
 
-std::string progress(const std::string& name) {
-  std::string text = "Working on " + name + "...";
-  text.resize(27, ' ');
-  return text + "Searching... ";
-}
-
 class BuiltinRunTest : public testing::Test {
  protected:
   void SetUp() override {

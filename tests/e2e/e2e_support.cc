@@ -220,6 +220,12 @@ std::string consoleLines(std::initializer_list<std::string> lines) {
 
 std::string rule(int width) { return std::string(size_t(width), static_cast<char>(196)); }
 
+std::string progress(const std::string& name) {
+  std::string text = "Working on " + name + "...";
+  text.resize(27, ' ');
+  return text + "Searching... ";
+}
+
 std::string titleBlock() {
   return consoleLines({
       "",

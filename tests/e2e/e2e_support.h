@@ -65,6 +65,8 @@ std::string consoleLines(std::initializer_list<std::string> lines);
 std::string rule(int width);
 // The title block the program starts with.
 std::string titleBlock();
+// How the line of an archive begins, up to what its search found.
+std::string progress(const std::string& name);
 inline constexpr char kBell = '\a';
 
 }  // namespace korvane::e2e

@@ -20,12 +20,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string progress(const std::string& name) {
-  std::string text = "Working on " + name + "...";
-  text.resize(27, ' ');
-  return text + "Searching... ";
-}
-
 class HostileArchiveTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -43,11 +43,9 @@ TEST_F(SafetyTest, NameWithCharactersSpecialToTheInterpreterIsNeverInACommand) {
                       plainDirLine("DEMO", "ZIP", "123456", "01-05-96")});
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
   for (const char* name : {"A%PATH%.ZIP", "B^DEL.ZIP", "C&X.ARJ", "D`X`.LZH"}) {
-    std::string progress = std::string("Working on ") + name + "...";
-    progress.resize(27, ' ');
-    EXPECT_NE(result.console.find(progress +
-                                  "Searching... Unsafe file name...        SKIPPED\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.console.find(progress(name) + "Unsafe file name...        SKIPPED\r\n"),
+        std::string::npos)
         << name << "\n"
         << result.console;
     EXPECT_FALSE(commandMentions(name)) << name;

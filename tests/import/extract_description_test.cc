@@ -15,11 +15,6 @@
 namespace korvane {
 namespace {
 
-constexpr ShellDialect kPlain{};
-constexpr ShellDialect kWindows95{.isWindows95 = true};
-constexpr ShellDialect k4Dos{.is4Dos = true};
-constexpr ShellDialect kBoth{.isWindows95 = true, .is4Dos = true};
-
 const std::string kSkipped = "No descriptions found...   SKIPPED\r\n";
 const std::string kRemoveDiz = "IF EXIST FILE_ID.DIZ DEL FILE_ID.DIZ >NUL";
 const std::string kRemoveSdi = "IF EXIST DESC.SDI DEL DESC.SDI >NUL";

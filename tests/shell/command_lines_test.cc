@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "support/phase_test.h"
+
 namespace korvane {
 namespace {
-
-constexpr ShellDialect kPlain{};
-constexpr ShellDialect kWindows95{.isWindows95 = true};
-constexpr ShellDialect k4Dos{.is4Dos = true};
-constexpr ShellDialect kBoth{.isWindows95 = true, .is4Dos = true};
 
 TEST(CommandLinesTest, FormsThatDependOnTheDialect) {
   struct Case {

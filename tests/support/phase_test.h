@@ -24,6 +24,12 @@ inline const std::string kBackup = "C:\\PCB\\MAIN\\DIR20.BAK";
 inline const std::string kTemp = "C:\\PCB\\MAIN\\DIR20.TMP";
 inline const std::string kDiskDir = "D:\\DL20\\";
 
+// The four shell dialects the command lines are built for.
+inline constexpr ShellDialect kPlain{};
+inline constexpr ShellDialect kWindows95{.isWindows95 = true};
+inline constexpr ShellDialect k4Dos{.is4Dos = true};
+inline constexpr ShellDialect kBoth{.isWindows95 = true, .is4Dos = true};
+
 class PhaseTest : public testing::Test {
  protected:
   PhaseTest() {
