@@ -1,5 +1,6 @@
 #include "support/archive_test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -85,6 +86,13 @@ std::string contentsOf(const std::string& dir) {
 std::uint32_t crc32Of(std::string_view data) {
   return crc32Of(
       std::span(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+}
+
+ArchiveFile openArchiveFile(const std::string& path, UniqueFd* fd) {
+  fd->reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  ::fstat(fd->get(), &status);
+  return {fd->get(), path, status.st_size};
 }
 
 std::string summary(std::size_t size, std::uint32_t crc) {

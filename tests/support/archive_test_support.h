@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/unique_fd.h"
+#include "platform/extract/members/member_extractor.h"
 #include "support/process_end.h"
 #include "support/temp_directory.h"
 
@@ -31,6 +33,10 @@ bool installed(std::string_view program);
 // What `dir` holds, sorted and joined by blanks: "NAME" for a file, "NAME/" for a
 // folder (with what it holds after it), "NAME@" for a link.
 std::string contentsOf(const std::string& dir);
+
+// Opens the file at `path` for reading into `fd`, which the caller keeps open as long
+// as the archive is read.
+ArchiveFile openArchiveFile(const std::string& path, UniqueFd* fd);
 
 std::uint32_t crc32Of(std::string_view data);
 // What a member holds, as "size:crc" (the CRC-32 in hex), of its bytes or of those

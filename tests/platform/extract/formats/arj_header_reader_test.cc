@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,11 +39,9 @@ class ArjHeaderReaderTest : public ::testing::Test {
     return shown;
   }
   Status list(const std::string& path, std::string* shown) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd.get(), &status);
+    UniqueFd fd;
     std::vector<ListedMember> members;
-    Status s = listArjMembers({fd.get(), path, status.st_size}, &members);
+    Status s = listArjMembers(openArchiveFile(path, &fd), &members);
     *shown = shownOf(members);
     return s;
   }

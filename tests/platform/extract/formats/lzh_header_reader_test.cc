@@ -1,8 +1,6 @@
 #include "platform/extract/formats/lzh_header_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -25,10 +23,8 @@ class LzhHeaderReaderTest : public ::testing::Test {
     return walkFile(path);
   }
   std::string walkFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd.get(), &status);
-    ArchiveFile archive{fd.get(), path, status.st_size};
+    UniqueFd fd;
+    ArchiveFile archive = openArchiveFile(path, &fd);
     LzhHeaderReader reader(archive);
     std::string shown;
     LzhMember m;
@@ -137,11 +133,9 @@ TEST_F(LzhHeaderReaderTest, ListsTheMembersAsTheToolsWouldSeeThem) {
   writeFile(path, lzhArchive({{2, "DOCS/FILE_ID.DIZ", "a", 0010644},
                               {1, "DESC.SDI", "b", 0100644},
                               {0, "README", "c", std::nullopt}}));
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat status {};
-  ::fstat(fd.get(), &status);
+  UniqueFd fd;
   std::vector<ListedMember> members;
-  ASSERT_TRUE(listLzhMembers({fd.get(), path, status.st_size}, &members).ok());
+  ASSERT_TRUE(listLzhMembers(openArchiveFile(path, &fd), &members).ok());
   ASSERT_EQ(3u, members.size());
   EXPECT_EQ("DOCS/FILE_ID.DIZ", members[0].name);
   EXPECT_FALSE(members[0].regular);

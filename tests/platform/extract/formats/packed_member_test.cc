@@ -1,8 +1,6 @@
 #include "platform/extract/formats/packed_member.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -22,12 +20,7 @@ constexpr char kText[] = "15498:9bd160fa";
 class PackedMemberTest : public ::testing::Test {
  protected:
   // Opens `path`; the file stays open for the test.
-  ArchiveFile open(const std::string& path) {
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd_.get(), &status);
-    return {fd_.get(), path, status.st_size};
-  }
+  ArchiveFile open(const std::string& path) { return openArchiveFile(path, &fd_); }
   ArchiveFile archiveOf(const std::string& bytes) {
     writeFile(work_.file("TEST.BIN"), bytes);
     return open(work_.file("TEST.BIN"));

@@ -1,6 +1,5 @@
 #include "platform/extract/formats/zip_directory.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,10 +32,7 @@ class ZipDirectoryTest : public ::testing::Test {
   ArchiveFile archiveOf(const std::string& bytes) {
     std::string path = work_.file("TEST.ZIP");
     writeFile(path, bytes);
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd_.get(), &status);
-    return {fd_.get(), path, status.st_size};
+    return openArchiveFile(path, &fd_);
   }
   // "name" for each entry, "!" after one that is not regular; or the failure's reason.
   std::string read(const std::string& bytes) {

@@ -2,9 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -51,10 +49,7 @@ class ZipExcerptTest : public ::testing::Test {
   void load(const std::string& bytes) {
     std::string path = work_.file("TEST.ZIP");
     writeFile(path, bytes);
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd_.get(), &status);
-    archive_ = {fd_.get(), path, status.st_size};
+    archive_ = openArchiveFile(path, &fd_);
     ASSERT_TRUE(directory_.read(archive_).ok());
   }
   // The excerpt of the members whose names hold `picked`, as libarchive reads it:

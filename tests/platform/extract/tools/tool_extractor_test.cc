@@ -1,8 +1,6 @@
 #include "platform/extract/tools/tool_extractor.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -37,10 +35,8 @@ class ExternalToolTest : public ::testing::Test {
                                      MemberLister storedMembers = nullptr) {
     const ToolForm* form = toolFormFor(program);
     EXPECT_NE(nullptr, form) << program;
-    UniqueFd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    ::fstat(fd.get(), &status);
-    ArchiveFile archive{fd.get(), archivePath, status.st_size};
+    UniqueFd fd;
+    ArchiveFile archive = openArchiveFile(archivePath, &fd);
     ToolBudget budget(std::chrono::seconds(20));
     ToolExtractor backend(*form, locate, budget, storedMembers);
     backend.extract(archive, requests, target_);
