@@ -474,8 +474,14 @@ def targets(rows, scale, n, large=None, calls=None):
         out.append('- n/a system calls per imported ZIP archive: strace is not installed')
     if calls:
         total, imported = calls
-        line(total / imported <= 25, 'ZIP only: %.1f system calls per imported archive, '
-             'all counted (%d for %d; <= 25)' % (total / imported, total, imported))
+        text = ('ZIP only: %.1f system calls per imported archive, all counted (%d for %d; '
+                '<= 25)' % (total / imported, total, imported))
+        # Like the other targets, judged on the area of 5000: on a small one the start-up
+        # is most of the count.
+        if n == 5000:
+            line(total / imported <= 25, text)
+        else:
+            out.append('- %s, judged at N = 5000 only' % text)
     by_n = {x: med for x, med in scale if 'korvane' in med}
     if 1000 in by_n and 20000 in by_n:
         per = {x: by_n[x]['korvane']['wall'] / by_n[x]['korvane']['todo']
