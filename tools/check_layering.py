@@ -6,7 +6,8 @@ cmake/korvane_library.cmake): its name, the libraries it uses and its files. An
 include is allowed when the included file belongs to the including file's own target
 or to one the target uses. On top of that, the program's folders (run, shell, listing,
 import) see of the platform only its top-level interface headers and the two pieces of
-vocabulary those speak in: Status and DOS letter case.
+vocabulary those speak in: Status, DOS letter case and the shared words of
+platform/vocabulary/ (the archiver commands, the scratch names).
 
 Usage: check_layering.py LAYERING_TABLE SOURCE_DIR
 Prints each offending file and line, and exits with 1 when there is one.
@@ -38,7 +39,7 @@ def read_table(path):
 def program_may_include(header):
     if not header.startswith("platform/"):
         return True
-    if header in PROGRAM_VOCABULARY:
+    if header in PROGRAM_VOCABULARY or header.startswith("platform/vocabulary/"):
         return True
     return header.count("/") == 1 and header not in COMPOSITION_HEADERS
 

@@ -12,6 +12,7 @@
 #include "import/description_text.h"
 #include "import/import_description.h"
 #include "listing/dir_line.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/run_context.h"
 #include "support/fake_platform.h"
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.verbose = (data[0] & 0x80) != 0;
   const DescriptionSource source =
       (data[1] & 1) != 0 ? DescriptionSource::kDescSdi : DescriptionSource::kFileIdDiz;
-  const char* name = source == DescriptionSource::kDescSdi ? kDescSdi : kFileIdDiz;
+  std::string name(source == DescriptionSource::kDescSdi ? kDescSdi : kFileIdDiz);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
   // No escape sequence survives the cleaning, not even part of one.
   FUZZ_CHECK(cleanDescription(bytes).find('\x1b') == std::string::npos);

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "import/archiver_table.h"
 #include "listing/dir_line.h"
 #include "listing/name_index.h"
+#include "platform/vocabulary/archiver_table.h"
 #include "shell/shell_dialect.h"
 
 namespace korvane {

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "import/archiver_table.h"
 #include "listing/dir_line.h"
 #include "listing/listing_line.h"
 #include "platform/command_interpreter.h"
 #include "platform/interrupts.h"
+#include "platform/vocabulary/archiver_table.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/failure_guard.h"
 #include "run/run_context.h"
 #include "shell/command_lines.h"
@@ -35,7 +36,7 @@ void printProgress(RunContext& context, const std::string& fileName) {
 DescriptionSource probe(RunContext& context) {
   struct Candidate {
     DescriptionSource source;
-    const char* name;
+    std::string_view name;
     Guard guard;
   };
   constexpr Candidate kCandidates[] = {
@@ -44,8 +45,9 @@ DescriptionSource probe(RunContext& context) {
   };
   for (const Candidate& c : kCandidates) {
     context.channel3.close();
-    if (guarded(context, c.guard,
-                [&] { return context.channel3.open(context.platform.files, c.name); })) {
+    if (guarded(context, c.guard, [&] {
+          return context.channel3.open(context.platform.files, std::string(c.name));
+        })) {
       return c.source;
     }
   }
@@ -55,8 +57,8 @@ DescriptionSource probe(RunContext& context) {
 }  // namespace
 
 Status clearStaleDescriptions(RunContext& context) {
-  context.platform.interrupts.noteScratchFile(kFileIdDiz);
-  context.platform.interrupts.noteScratchFile(kDescSdi);
+  context.platform.interrupts.noteScratchFile(std::string(kFileIdDiz));
+  context.platform.interrupts.noteScratchFile(std::string(kDescSdi));
   return runShellLines(context, commands::staleDescriptionRemovals());
 }
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <iterator>
 
-#include "import/archiver_table.h"
 #include "listing/dos_text.h"
 #include "listing/name_index.h"
+#include "platform/vocabulary/archiver_table.h"
 #include "shell/shell_dialect.h"
 
 namespace korvane {

@@ -8,6 +8,7 @@
 #include "import/import_description.h"
 #include "listing/dir_line.h"
 #include "platform/interrupts.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/failure_guard.h"
 #include "run/run_context.h"
 #include "shell/command_lines.h"
@@ -16,7 +17,6 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kFileList = "FILELIST.TMP";
 // How many lines of the captured directory are looked at ahead of the one at hand.
 constexpr std::size_t kLinesAhead = 32;
 
@@ -40,12 +40,12 @@ Status announceUpcoming(RunContext& context) {
 Status captureDirectory(RunContext& context, bool* opened) {
   *opened = false;
   Interrupts& interrupts = context.platform.interrupts;
-  interrupts.noteScratchFile(kFileList);
+  interrupts.noteScratchFile(std::string(kFileListFile));
   Status s =
       runShell(context, commands::dirIntoFileList(context.dialect, context.diskDir));
   if (!s.ok()) return s;
   if (!guarded(context, Guard::kFileList, [&] {
-        return context.channel1.open(context.platform.files, kFileList);
+        return context.channel1.open(context.platform.files, std::string(kFileListFile));
       })) {
     return Status::Ok();
   }

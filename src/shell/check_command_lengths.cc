@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "import/archiver_table.h"
+#include "platform/vocabulary/archiver_table.h"
 #include "run/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"

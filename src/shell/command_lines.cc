@@ -1,5 +1,7 @@
 #include "shell/command_lines.h"
 
+#include "platform/vocabulary/scratch_names.h"
+
 namespace korvane::commands {
 namespace {
 
@@ -44,35 +46,35 @@ std::string clearAttributesIfThere(std::string_view file) {
 
 }  // namespace
 
-std::string captureVersion() { return "VER >VER.TMP"; }
+std::string captureVersion() { return join({"VER >", kVersionFile}); }
 
 std::string removeVersionFile(const ShellDialect& dialect) {
-  return removeIfThere("VER.TMP", formsOf(dialect).remove);
+  return removeIfThere(kVersionFile, formsOf(dialect).remove);
 }
 
 std::string dirIntoFileList(const ShellDialect& dialect, std::string_view diskDir) {
-  return join({formsOf(dialect).listDirectory, diskDir, " >FILELIST.TMP"});
+  return join({formsOf(dialect).listDirectory, diskDir, " >", kFileListFile});
 }
 
 std::vector<std::string> staleDescriptionRemovals() {
-  return {removeIfThere("FILE_ID.DIZ"),       clearAttributesIfThere("FILE_ID.DIZ"),
-          removeIfThere("FILE_ID.DIZ"),       removeIfThere("DESC.SDI"),
-          clearAttributesIfThere("DESC.SDI"), removeIfThere("DESC.SDI")};
+  return {removeIfThere(kFileIdDiz),        clearAttributesIfThere(kFileIdDiz),
+          removeIfThere(kFileIdDiz),        removeIfThere(kDescSdi),
+          clearAttributesIfThere(kDescSdi), removeIfThere(kDescSdi)};
 }
 
 std::vector<std::string> removeDescriptionsBeforeExtraction(const ShellDialect& dialect) {
   const char* remove = formsOf(dialect).remove;
-  return {removeIfThere("FILE_ID.DIZ", remove), removeIfThere("DESC.SDI", remove)};
+  return {removeIfThere(kFileIdDiz, remove), removeIfThere(kDescSdi, remove)};
 }
 
 std::string extract(const ShellDialect& dialect, std::string_view archiverCommand,
                     std::string_view diskDir, std::string_view fileName) {
   return join({formsOf(dialect).commandPrefix, archiverCommand, " ", diskDir, fileName,
-               " FILE_ID.DIZ DESC.SDI >NUL"});
+               " ", kFileIdDiz, " ", kDescSdi, " >NUL"});
 }
 
 std::vector<std::string> removeDescriptionsAfterImport() {
-  return {removeIfThere("FILE_ID.DIZ"), removeIfThere("DESC.SDI")};
+  return {removeIfThere(kFileIdDiz), removeIfThere(kDescSdi)};
 }
 
 std::string removeBackup(std::string_view backupPath) {
@@ -95,11 +97,11 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
 
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath) {
   return {removeIfThere(tempPath),
-          removeIfThere("FILELIST.TMP"),
-          clearAttributesIfThere("FILE_ID.DIZ"),
-          removeIfThere("FILE_ID.DIZ"),
-          clearAttributesIfThere("DESC.SDI"),
-          removeIfThere("DESC.SDI")};
+          removeIfThere(kFileListFile),
+          clearAttributesIfThere(kFileIdDiz),
+          removeIfThere(kFileIdDiz),
+          clearAttributesIfThere(kDescSdi),
+          removeIfThere(kDescSdi)};
 }
 
 }  // namespace korvane::commands

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/failure_guard.h"
 #include "run/run_context.h"
 #include "shell/command_lines.h"
@@ -11,11 +12,9 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kVersionFile = "VER.TMP";
-
 // Reads the version line (the second) and sets the flags it names.
 Status readVersion(RunContext& context) {
-  Status s = context.channel1.open(context.platform.files, kVersionFile);
+  Status s = context.channel1.open(context.platform.files, std::string(kVersionFile));
   if (!s.ok()) return s;
   std::string versionLine;
   s = context.channel1.readTextLine(&versionLine);
@@ -39,7 +38,7 @@ Status readVersion(RunContext& context) {
 }  // namespace
 
 Status detectShellDialect(RunContext& context) {
-  context.platform.interrupts.noteScratchFile(kVersionFile);
+  context.platform.interrupts.noteScratchFile(std::string(kVersionFile));
   Status s = runShell(context, commands::captureVersion());
   if (!s.ok()) return s;
   guarded(context, Guard::kVersion, [&] { return readVersion(context); });

@@ -1,18 +1,12 @@
 #include "platform/base/memory_files.h"
 
 #include "platform/base/dos_case.h"
+#include "platform/vocabulary/scratch_names.h"
 
 namespace korvane {
-namespace {
-
-// The run makes these in the current directory and nothing else reads them.
-constexpr std::string_view kKeptNames[] = {"FILE_ID.DIZ", "DESC.SDI", "VER.TMP",
-                                           "FILELIST.TMP"};
-
-}  // namespace
 
 bool MemoryFiles::keeps(std::string_view dosPath) {
-  for (std::string_view name : kKeptNames) {
+  for (std::string_view name : kScratchNames) {
     if (sameIgnoringCase(dosPath, name)) return true;
   }
   return false;

@@ -17,6 +17,7 @@
 #include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
 #include "platform/extract/tools/tool_forms.h"
+#include "platform/vocabulary/archiver_table.h"
 
 namespace korvane {
 
@@ -39,17 +40,17 @@ constexpr ExtractorStep kArcReader = {ExtractorKind::kArcReader};
 // process; unar, which takes two (lsar lists first), is left for PAK's own (Crush,
 // Distill), which nomarch refuses.
 constexpr ChainDefinition kChainDefinitions[] = {
-    {"PKUNZIP -O",
+    {kPkunzipCommand,
      {kZipReader, kReduceReader, tool(kUnzipForm), tool(kSevenZipForm), tool(kUnarForm)},
      listZipMembers},
-    {"LHA E",
+    {kLhaCommand,
      {kLhaReader, tool(kLhasaForm), tool(kSevenZipForm), tool(kUnarForm)},
      listLzhMembers},
-    {"ARJ E", {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
-    {"PKUNPAK -R", {kArcReader, tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
-    {"PAK E", {kArcReader, tool(kNomarchForm), tool(kUnarForm)}},
-    {"ZOO E", {kZooReader, tool(kUnarForm)}},
-    {"HYPER -X", {kHypStoredReader}},
+    {kArjCommand, {kArjReader, tool(kArjForm), tool(kSevenZipForm), tool(kUnarForm)}},
+    {kPkunpakCommand, {kArcReader, tool(kNomarchForm), tool(kArcForm), tool(kUnarForm)}},
+    {kPakCommand, {kArcReader, tool(kNomarchForm), tool(kUnarForm)}},
+    {kZooCommand, {kZooReader, tool(kUnarForm)}},
+    {kHyperCommand, {kHypStoredReader}},
 };
 
 bool validWantedName(const std::string& name) {

@@ -1,7 +1,6 @@
-// The archiver commands are spelt twice: in the program's archiver table, which
-// composes them, and in the platform's extractor chains, which carry them out. This
-// ties the two together.
-#include "import/archiver_table.h"
+// The archiver table the program composes its commands from, and the extractor chains
+// of the built-in layer, keyed by the same commands: every command has a chain.
+#include "platform/vocabulary/archiver_table.h"
 
 #include <gtest/gtest.h>
 

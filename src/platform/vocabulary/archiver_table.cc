@@ -1,4 +1,4 @@
-#include "import/archiver_table.h"
+#include "platform/vocabulary/archiver_table.h"
 
 namespace korvane {
 
