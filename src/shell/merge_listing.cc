@@ -1,21 +1,20 @@
 #include "shell/merge_listing.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/interrupts.h"
+#include "platform/vocabulary/listing_text.h"
 #include "run/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 
 namespace korvane {
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // The length of a file's text: its bytes up to the first Ctrl-Z, which is where COPY
 // stops reading it when it joins files.
@@ -29,12 +28,9 @@ Status textLength(FileSystem& files, const std::string& path, std::uint64_t* len
     std::size_t got = 0;
     s = file->read(buffer, sizeof buffer, &got);
     if (!s.ok() || got == 0) return s;
-    const void* end = std::memchr(buffer, kCtrlZ, got);
-    if (end != nullptr) {
-      *length += static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
-      return Status::Ok();
-    }
-    *length += got;
+    const std::size_t text = textEnd(std::string_view(buffer, got));
+    *length += text;
+    if (text < got) return Status::Ok();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/vocabulary/listing_text.h"
 
 namespace korvane {
 
@@ -112,8 +113,7 @@ class MemoryFileSystem : public FileSystem {
     if (listing == files.end() || entries == files.end()) {
       return Status::Failure("adding the new entries to " + listingPath + ": not found");
     }
-    std::size_t ctrlZ = std::min(listing->second.find('\x1a'), listing->second.size());
-    listing->second.insert(ctrlZ, entries->second);
+    listing->second = listingWithEntries(listing->second, entries->second);
     return Status::Ok();
   }
 

@@ -3,16 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "platform/base/write_all.h"
+#include "platform/vocabulary/listing_text.h"
 
 namespace korvane {
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-}  // namespace
 
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer) {
   for (;;) {
@@ -21,12 +17,11 @@ CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer
     if (got < 0) return {CopyOutcome::Failed::kReading, errno};
     if (got == 0) return {};
     auto size = static_cast<std::size_t>(got);
-    const void* ctrlZ = stopAtCtrlZ ? std::memchr(buffer.data(), kCtrlZ, size) : nullptr;
-    if (ctrlZ != nullptr) size = static_cast<const char*>(ctrlZ) - buffer.data();
+    if (stopAtCtrlZ) size = textEnd(std::string_view(buffer.data(), size));
     if (int err = writeAll(to, buffer.data(), size); err != 0) {
       return {CopyOutcome::Failed::kWriting, err};
     }
-    if (ctrlZ != nullptr) {
+    if (size < static_cast<std::size_t>(got)) {
       // The bytes read past the Ctrl-Z are given back.
       if (::lseek(from, static_cast<off_t>(size) - got, SEEK_CUR) < 0) {
         return {CopyOutcome::Failed::kReading, errno};

@@ -16,8 +16,8 @@ struct CopyOutcome {
   bool ok() const { return failed == Failed::kNothing; }
 };
 
-// Copies from `from` to `to` through `buffer`. With `stopAtCtrlZ` the copy ends before
-// the first Ctrl-Z (26), and `from` is left at it.
+// Copies from `from` to `to` through `buffer`. With `stopAtCtrlZ` the copy ends where
+// the text ends (textEnd, before the first Ctrl-Z), and `from` is left at the Ctrl-Z.
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer);
 
 }  // namespace korvane
