@@ -11,10 +11,6 @@ namespace {
 // Readings begun and not yet taken; the run announces a few dozen lines ahead.
 constexpr std::size_t kMaxJobs = 64;
 
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 std::size_t keptBytes(const PrefetchedExtraction& reading) {
   std::size_t total = 0;
   for (const MemberRequest& request : reading.requests) {
@@ -27,15 +23,6 @@ std::size_t keptBytes(const PrefetchedExtraction& reading) {
 }
 
 }  // namespace
-
-ArchiveIdentity ArchiveIdentity::of(const struct stat& status) {
-  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
-}
-
-bool ArchiveIdentity::operator==(const ArchiveIdentity& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         sameTime(modified, other.modified) && sameTime(changed, other.changed);
-}
 
 ExtractionPrefetch::ExtractionPrefetch(std::size_t workers) : workers_(workers) {}
 

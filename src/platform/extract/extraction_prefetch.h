@@ -7,8 +7,6 @@
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 #define KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,27 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/file_identity.h"
 #include "platform/base/memory_files.h"
 #include "platform/base/worker_threads.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
 
-// Which file an archive was when it was read: the same inode, unchanged since.
-struct ArchiveIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  static ArchiveIdentity of(const struct stat& status);
-  bool operator==(const ArchiveIdentity& other) const;
-};
-
 // What the readers inside the process made of one archive, read ahead.
 struct PrefetchedExtraction {
-  ArchiveIdentity archive;
+  FileIdentity archive;                 // which file the archive was when it was read
   std::vector<MemberRequest> requests;  // as the readers left them
   std::vector<std::string> failures;
   MemoryFiles members;   // the members written, under their wanted names

@@ -69,7 +69,7 @@ std::vector<MemberRequest> requestsFor(const std::vector<std::string>& memberNam
 // Opens what a caller may have uploaded under the archive's name: read-only, never a
 // device or FIFO that could block, a regular file or nothing.
 Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archive,
-                   ArchiveIdentity* identity) {
+                   FileIdentity* identity) {
   fd->reset(::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd->valid()) return Status::FromErrno("opening", hostPath, errno);
   struct stat status {};
@@ -78,7 +78,7 @@ Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archi
   if (!S_ISREG(status.st_mode))
     return Status::Failure("opening " + hostPath + ": not a file");
   *archive = {fd->get(), hostPath, status.st_size};
-  *identity = ArchiveIdentity::of(status);
+  *identity = FileIdentity::of(status);
   return Status::Ok();
 }
 
@@ -104,12 +104,12 @@ bool toolsLeft(const ChainDefinition& chain, const PrefetchedExtraction& reading
 
 // What the archive's name stands for now, as openArchive would find it; nothing when it
 // is not a regular file.
-std::optional<ArchiveIdentity> currentIdentity(const std::string& hostPath) {
+std::optional<FileIdentity> currentIdentity(const std::string& hostPath) {
   struct stat status {};
   if (::stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return std::nullopt;
   }
-  return ArchiveIdentity::of(status);
+  return FileIdentity::of(status);
 }
 
 // Writes what a reading ahead wrote into memory into the real target, as the readers
@@ -186,7 +186,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
   const ChainDefinition* chain = chainDefinitionFor(archiverCommand);
   UniqueFd fd;
   ArchiveFile archive;
-  ArchiveIdentity identity;
+  FileIdentity identity;
   TargetDirectory targetDirectory;
   Status s = chain != nullptr
                  ? Status::Ok()

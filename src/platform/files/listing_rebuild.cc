@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/copy_bytes.h"
+#include "platform/base/file_identity.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
 #include "platform/files/dos_path_resolver.h"
@@ -16,23 +17,6 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-// What a listing was when it was read: another program's change gives it another
-// identity, size or time.
-struct Snapshot {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec mtime = {};
-  bool operator==(const Snapshot& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           mtime.tv_sec == other.mtime.tv_sec && mtime.tv_nsec == other.mtime.tv_nsec;
-  }
-};
-
-Snapshot snapshotOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
 
 // Why a step failed: what failed, on which file, and the errno.
 struct Failure {
@@ -81,7 +65,8 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     if (!listing.valid() || ::fstat(listing.get(), &st) != 0) {
       return Status::FromErrno("opening", name, errno);
     }
-    Snapshot read = snapshotOf(st);
+    // Another program's change gives the listing another identity, size or time.
+    const FileIdentity read = FileIdentity::of(st);
     ReplacementFile rebuilt(listingHost);
     if (int err = rebuilt.create(); err != 0) {
       return Status::FromErrno("creating the new listing beside", name, err);
@@ -100,8 +85,8 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     // lost, so the listing is read again.
     if (complete && written) written();
     struct stat now;
-    bool unchanged =
-        complete && ::stat(listingHost.c_str(), &now) == 0 && snapshotOf(now) == read;
+    bool unchanged = complete && ::stat(listingHost.c_str(), &now) == 0 &&
+                     FileIdentity::of(now) == read;
     if (unchanged && (failure.err = rebuilt.putInPlace(true)) != 0) {
       complete = false;
       failure = {"replacing", &name, failure.err};

@@ -103,6 +103,26 @@ TEST_F(ListingRebuildTest, ALineAppendedMeanwhileIsKept) {
   EXPECT_EQ(dir_.read("DIR20"), "A\r\nAPPENDED\r\nNEW\r\n");
 }
 
+// A change of the listing's mode while the new one is written is a change like any
+// other: the new listing is written again and takes the mode as it is then.
+TEST_F(ListingRebuildTest, AModeChangedMeanwhileIsKept) {
+  dir_.write("DIR20", "A\r\n");
+  dir_.write("DIR20.TMP", "NEW\r\n");
+  ASSERT_EQ(0, ::chmod(dir_.file("DIR20").c_str(), 0644));
+  int calls = 0;
+  Status s = rebuild([&] {
+    if (++calls == 1) {
+      ASSERT_EQ(0, ::chmod(dir_.file("DIR20").c_str(), 0640));
+    }
+  });
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(calls, 2);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(dir_.file("DIR20").c_str(), &st));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.read("DIR20"), "A\r\nNEW\r\n");
+}
+
 TEST_F(ListingRebuildTest, AListingThatKeepsChangingIsLeftAsItIs) {
   dir_.write("DIR20", "A\r\n");
   dir_.write("DIR20.TMP", "NEW\r\n");
