@@ -11,8 +11,8 @@
 #include "fuzz_check.h"
 #include "platform/terminal/command_tail.h"
 #include "run/command_line.h"
-#include "run/read_number.h"
-#include "run/run_context.h"
+#include "run/context/read_number.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 
 namespace korvane {

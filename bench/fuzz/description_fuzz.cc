@@ -13,7 +13,7 @@
 #include "import/import_description.h"
 #include "listing/dir_line.h"
 #include "platform/vocabulary/scratch_names.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 
 namespace korvane {

@@ -8,9 +8,9 @@
 
 #include "fuzz_check.h"
 #include "listing/dir_line.h"
-#include "listing/name_index.h"
 #include "platform/vocabulary/archiver_table.h"
-#include "shell/shell_dialect.h"
+#include "run/context/name_index.h"
+#include "run/context/shell_dialect.h"
 
 namespace korvane {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "fuzz_check.h"
 #include "listing/listing_line.h"
-#include "listing/name_index.h"
-#include "listing/text_reader.h"
 #include "platform/file_system.h"
-#include "run/channels.h"
+#include "run/context/channels.h"
+#include "run/context/name_index.h"
+#include "run/context/text_reader.h"
 #include "support/memory_file_system.h"
 
 namespace korvane {

@@ -9,8 +9,8 @@
 #include "platform/interrupts.h"
 #include "platform/vocabulary/archiver_table.h"
 #include "platform/vocabulary/scratch_names.h"
-#include "run/failure_guard.h"
-#include "run/run_context.h"
+#include "run/context/failure_guard.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 

@@ -7,8 +7,8 @@
 #include "listing/dir_line.h"
 #include "listing/dos_text.h"
 #include "listing/listing_line.h"
-#include "run/console.h"
-#include "run/run_context.h"
+#include "run/context/console.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 

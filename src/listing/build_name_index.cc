@@ -4,8 +4,8 @@
 #include <string>
 
 #include "listing/listing_line.h"
-#include "run/failure_guard.h"
-#include "run/run_context.h"
+#include "run/context/failure_guard.h"
+#include "run/context/run_context.h"
 
 namespace korvane {
 

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "listing/dos_text.h"
-#include "listing/name_index.h"
 #include "platform/vocabulary/archiver_table.h"
-#include "shell/shell_dialect.h"
+#include "run/context/name_index.h"
+#include "run/context/shell_dialect.h"
 
 namespace korvane {
 namespace {

@@ -1,41 +1,15 @@
 #include "listing/directory_scan.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "import/extract_description.h"
-#include "import/import_description.h"
-#include "listing/dir_line.h"
 #include "platform/interrupts.h"
 #include "platform/vocabulary/scratch_names.h"
-#include "run/failure_guard.h"
-#include "run/run_context.h"
+#include "run/context/failure_guard.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 
 namespace korvane {
-namespace {
-
-// How many lines of the captured directory are looked at ahead of the one at hand.
-constexpr std::size_t kLinesAhead = 32;
-
-// The archives of the next lines are announced to the command interpreter, which may
-// read them while this pass and the ones before them print and write.
-Status announceUpcoming(RunContext& context) {
-  std::vector<std::string> fresh;
-  Status s = context.channel1.peekNewLines(kLinesAhead, &fresh);
-  if (!s.ok()) return s;
-  for (const std::string& line : fresh) {
-    if (std::optional<DirEntry> entry =
-            parseDirLine(line, context.dialect, context.nameIndex)) {
-      announceExtraction(context, *entry);
-    }
-  }
-  return Status::Ok();
-}
-
-}  // namespace
 
 Status captureDirectory(RunContext& context, bool* opened) {
   *opened = false;
@@ -65,36 +39,6 @@ Status captureDirectory(RunContext& context, bool* opened) {
       "*** Working ***  Press <ESC> to ABORT processing at any time...");
   context.console.printLine("");
   return Status::Ok();
-}
-
-Status scanNextLine(RunContext& context, PassOutcome* outcome) {
-  *outcome = PassOutcome::kNextPass;
-  if (context.console.pollKey() == kEscKey) {
-    *outcome = PassOutcome::kEscPressed;
-    return Status::Ok();
-  }
-  bool atEnd = false;
-  Status s = context.channel1.atEndOfText(&atEnd);
-  if (!s.ok()) return s;
-  if (atEnd) {
-    *outcome = PassOutcome::kAtEnd;
-    return Status::Ok();
-  }
-  s = announceUpcoming(context);
-  if (!s.ok()) return s;
-  std::string line;
-  s = context.channel1.readTextLine(&line);
-  if (!s.ok()) return s;
-  std::optional<DirEntry> entry = parseDirLine(line, context.dialect, context.nameIndex);
-  if (!entry) return Status::Ok();
-
-  DescriptionSource source = DescriptionSource::kNone;
-  s = extractDescription(context, *entry, &source);
-  if (!s.ok() || source == DescriptionSource::kNone) return s;
-  bool escPressed = false;
-  s = importDescription(context, *entry, source, &escPressed);
-  if (escPressed) *outcome = PassOutcome::kEscPressed;
-  return s;
 }
 
 }  // namespace korvane

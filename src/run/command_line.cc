@@ -1,8 +1,8 @@
 #include "run/command_line.h"
 
-#include "run/console.h"
-#include "run/read_number.h"
-#include "run/run_context.h"
+#include "run/context/console.h"
+#include "run/context/read_number.h"
+#include "run/context/run_context.h"
 
 namespace korvane {
 namespace {

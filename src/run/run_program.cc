@@ -9,9 +9,11 @@
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/run_lock.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/command_line.h"
-#include "run/reports.h"
-#include "run/run_context.h"
+#include "run/context/reports.h"
+#include "run/context/run_context.h"
+#include "run/main_loop.h"
 #include "shell/check_command_lengths.h"
 #include "shell/clean_up.h"
 #include "shell/detect_shell_dialect.h"
@@ -89,16 +91,13 @@ Phase nextPhase(Phase phase, Outcome outcome) {
   return Phase::kFinalExit;
 }
 
-// The files in the current directory that the run creates, overwrites and deletes.
-constexpr const char* kScratchFiles[] = {"VER.TMP", "FILELIST.TMP", "FILE_ID.DIZ",
-                                         "DESC.SDI"};
-
 bool listingIsScratchFile(RunContext& context) {
   FileSystem& files = context.platform.files;
   if (files.sameFile(context.listingPath, context.backupPath)) return true;
   if (files.sameFile(context.listingPath, context.tempPath)) return true;
-  for (const char* scratch : kScratchFiles) {
-    if (files.sameFile(context.listingPath, scratch)) return true;
+  // The files in the current directory that the run creates, overwrites and deletes.
+  for (std::string_view scratch : kScratchNames) {
+    if (files.sameFile(context.listingPath, std::string(scratch))) return true;
   }
   return false;
 }
@@ -174,7 +173,7 @@ Status directoryCapturePhase(RunContext& context, Outcome* outcome) {
 
 Status loopHeadPhase(RunContext& context, Outcome* outcome) {
   PassOutcome pass = PassOutcome::kNextPass;
-  Status s = scanNextLine(context, &pass);
+  Status s = runLoopPass(context, &pass);
   switch (pass) {
     case PassOutcome::kNextPass:
       *outcome = Outcome::kNextPass;

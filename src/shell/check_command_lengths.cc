@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/vocabulary/archiver_table.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 

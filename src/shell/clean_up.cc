@@ -1,6 +1,6 @@
 #include "shell/clean_up.h"
 
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/shell_dialect.h"
+#include "run/context/shell_dialect.h"
 
 namespace korvane::commands {
 

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/interrupts.h"
 #include "platform/vocabulary/listing_text.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 

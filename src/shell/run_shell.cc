@@ -1,7 +1,7 @@
 #include "shell/run_shell.h"
 
 #include "platform/command_interpreter.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 
 namespace korvane {
 

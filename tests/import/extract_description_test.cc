@@ -8,7 +8,7 @@
 
 #include "listing/dir_line.h"
 #include "platform/command_interpreter.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 #include "support/phase_test.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "listing/listing_line.h"
-#include "listing/name_index.h"
-#include "shell/shell_dialect.h"
+#include "run/context/name_index.h"
+#include "run/context/shell_dialect.h"
 
 namespace korvane {
 namespace {

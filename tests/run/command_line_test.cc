@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 
 namespace korvane {

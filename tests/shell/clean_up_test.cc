@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/command_interpreter.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 #include "support/phase_test.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/command_interpreter.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 
 namespace korvane {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
-#include "run/run_context.h"
+#include "run/context/run_context.h"
 #include "support/fake_platform.h"
 
 namespace korvane {

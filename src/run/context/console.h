@@ -1,8 +1,8 @@
 // Console is the operator's 80-column console: the print operations with the fit rule
 // (a text that does not fit on the rest of a line starts the next one), the beep, and
 // the key poll. It keeps only the column; the platform behind it owns the terminal.
-#ifndef KORVANE_RUN_CONSOLE_H_
-#define KORVANE_RUN_CONSOLE_H_
+#ifndef KORVANE_RUN_CONTEXT_CONSOLE_H_
+#define KORVANE_RUN_CONTEXT_CONSOLE_H_
 
 #include <cstddef>
 #include <string_view>
@@ -50,4 +50,4 @@ class Console {
 
 }  // namespace korvane
 
-#endif  // KORVANE_RUN_CONSOLE_H_
+#endif  // KORVANE_RUN_CONTEXT_CONSOLE_H_

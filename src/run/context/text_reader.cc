@@ -1,4 +1,4 @@
-#include "listing/text_reader.h"
+#include "run/context/text_reader.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // ShellDialect says which command interpreter runs the program's command lines, as
 // recognised from its version text. Both flags may be set at once.
-#ifndef KORVANE_SHELL_SHELL_DIALECT_H_
-#define KORVANE_SHELL_SHELL_DIALECT_H_
+#ifndef KORVANE_RUN_CONTEXT_SHELL_DIALECT_H_
+#define KORVANE_RUN_CONTEXT_SHELL_DIALECT_H_
 
 namespace korvane {
 
@@ -12,4 +12,4 @@ struct ShellDialect {
 
 }  // namespace korvane
 
-#endif  // KORVANE_SHELL_SHELL_DIALECT_H_
+#endif  // KORVANE_RUN_CONTEXT_SHELL_DIALECT_H_

@@ -1,17 +1,17 @@
 // RunContext is the one record of a run: the settings taken from the command line, the
 // detected shell dialect, the names the listing already carries, the count of new
 // entries, the three file channels, and the console and platform every phase uses.
-#ifndef KORVANE_RUN_RUN_CONTEXT_H_
-#define KORVANE_RUN_RUN_CONTEXT_H_
+#ifndef KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_
+#define KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_
 
 #include <string>
 
-#include "listing/name_index.h"
 #include "platform/base/status.h"
 #include "platform/platform.h"
-#include "run/channels.h"
-#include "run/console.h"
-#include "shell/shell_dialect.h"
+#include "run/context/channels.h"
+#include "run/context/console.h"
+#include "run/context/name_index.h"
+#include "run/context/shell_dialect.h"
 
 namespace korvane {
 
@@ -47,4 +47,4 @@ Status closeAllChannels(RunContext& context);
 
 }  // namespace korvane
 
-#endif  // KORVANE_RUN_RUN_CONTEXT_H_
+#endif  // KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "run/context/console.h"
 
 #include <string>
 

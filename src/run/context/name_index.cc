@@ -1,4 +1,4 @@
-#include "listing/name_index.h"
+#include "run/context/name_index.h"
 
 #include <cstdint>
 #include <functional>

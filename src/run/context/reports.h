@@ -1,8 +1,8 @@
 // The console texts that belong to the run as a whole: the title block, the failure
 // reports of the guards, the ESC abort, the refusal of a listing that the run would
 // overwrite, and the fatal error report. Each report begins with a beep.
-#ifndef KORVANE_RUN_REPORTS_H_
-#define KORVANE_RUN_REPORTS_H_
+#ifndef KORVANE_RUN_CONTEXT_REPORTS_H_
+#define KORVANE_RUN_CONTEXT_REPORTS_H_
 
 #include <string_view>
 
@@ -33,4 +33,4 @@ void reportFatalError(Console& console, const Status& failure);
 
 }  // namespace korvane
 
-#endif  // KORVANE_RUN_REPORTS_H_
+#endif  // KORVANE_RUN_CONTEXT_REPORTS_H_

@@ -2,8 +2,8 @@
 // When one of them fails, the guard's reaction (a report, or nothing) takes the place
 // of the fatal error that the failure would otherwise be, and the caller continues
 // where the guard says. Failures outside every guard end the run.
-#ifndef KORVANE_RUN_FAILURE_GUARD_H_
-#define KORVANE_RUN_FAILURE_GUARD_H_
+#ifndef KORVANE_RUN_CONTEXT_FAILURE_GUARD_H_
+#define KORVANE_RUN_CONTEXT_FAILURE_GUARD_H_
 
 #include "platform/base/status.h"
 
@@ -35,4 +35,4 @@ bool guarded(RunContext& context, Guard guard, Steps&& steps) {
 
 }  // namespace korvane
 
-#endif  // KORVANE_RUN_FAILURE_GUARD_H_
+#endif  // KORVANE_RUN_CONTEXT_FAILURE_GUARD_H_

@@ -1,7 +1,7 @@
-#include "run/failure_guard.h"
+#include "run/context/failure_guard.h"
 
-#include "run/reports.h"
-#include "run/run_context.h"
+#include "run/context/reports.h"
+#include "run/context/run_context.h"
 
 namespace korvane {
 namespace {

@@ -1,8 +1,8 @@
-#include "run/reports.h"
+#include "run/context/reports.h"
 
 #include "platform/base/status.h"
-#include "run/console.h"
-#include "run/run_context.h"
+#include "run/context/console.h"
+#include "run/context/run_context.h"
 
 namespace korvane {
 namespace {

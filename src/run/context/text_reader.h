@@ -2,8 +2,8 @@
 // lines: CR ends a line and takes a LF right after it along, a LF alone ends a line too
 // (a listing made on Unix), NULs are dropped, a Ctrl-Z ends the file. Failures are the
 // source's read errors, passed up, and a read past the end, both as a Status.
-#ifndef KORVANE_LISTING_TEXT_READER_H_
-#define KORVANE_LISTING_TEXT_READER_H_
+#ifndef KORVANE_RUN_CONTEXT_TEXT_READER_H_
+#define KORVANE_RUN_CONTEXT_TEXT_READER_H_
 
 #include <cstddef>
 #include <memory>
@@ -56,4 +56,4 @@ class TextReader {
 
 }  // namespace korvane
 
-#endif  // KORVANE_LISTING_TEXT_READER_H_
+#endif  // KORVANE_RUN_CONTEXT_TEXT_READER_H_

@@ -3,8 +3,8 @@
 // millions of lines, so the names (at most 13 characters each) are kept end to end in
 // one block with a hash table of their positions, not as a string each. Nothing in it
 // can fail but the allocation.
-#ifndef KORVANE_LISTING_NAME_INDEX_H_
-#define KORVANE_LISTING_NAME_INDEX_H_
+#ifndef KORVANE_RUN_CONTEXT_NAME_INDEX_H_
+#define KORVANE_RUN_CONTEXT_NAME_INDEX_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -42,4 +42,4 @@ class NameIndex {
 
 }  // namespace korvane
 
-#endif  // KORVANE_LISTING_NAME_INDEX_H_
+#endif  // KORVANE_RUN_CONTEXT_NAME_INDEX_H_

@@ -1,4 +1,4 @@
-#include "run/read_number.h"
+#include "run/context/read_number.h"
 
 #include <gtest/gtest.h>
 

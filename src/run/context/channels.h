@@ -2,8 +2,8 @@
 // opening a channel that holds one fails, closing one that holds none does nothing.
 // Channel 1 reads text lines, channel 2 writes text lines (ended by CR LF), channel 3
 // reads raw bytes. A channel owns the file it holds.
-#ifndef KORVANE_RUN_CHANNELS_H_
-#define KORVANE_RUN_CHANNELS_H_
+#ifndef KORVANE_RUN_CONTEXT_CHANNELS_H_
+#define KORVANE_RUN_CONTEXT_CHANNELS_H_
 
 #include <cstddef>
 #include <deque>
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/text_reader.h"
 #include "platform/base/status.h"
 #include "platform/file_system.h"
+#include "run/context/text_reader.h"
 
 namespace korvane {
 
@@ -87,4 +87,4 @@ class ByteInputChannel {
 
 }  // namespace korvane
 
-#endif  // KORVANE_RUN_CHANNELS_H_
+#endif  // KORVANE_RUN_CONTEXT_CHANNELS_H_
