@@ -10,7 +10,8 @@ vocabulary those speak in: Status, DOS letter case and the shared words of
 platform/vocabulary/ (the archiver commands, the scratch names).
 
 Usage: check_layering.py LAYERING_TABLE SOURCE_DIR
-Prints each offending file and line, and exits with 1 when there is one.
+Prints each offending file and line, and each circle of libraries that use one
+another, and exits with 1 when there is one.
 """
 
 import re
@@ -44,10 +45,29 @@ def program_may_include(header):
     return header.count("/") == 1 and header not in COMPOSITION_HEADERS
 
 
+def circles(uses):
+    """Each library that can reach itself through the declared uses, with the path."""
+    found = []
+    for start in sorted(uses):
+        stack = [(start, [start])]
+        seen = set()
+        while stack:
+            name, path = stack.pop()
+            for used in sorted(uses.get(name, ())):
+                if used == start:
+                    found.append(" -> ".join(path + [start]))
+                    stack.clear()
+                    break
+                if used not in seen:
+                    seen.add(used)
+                    stack.append((used, path + [used]))
+    return found
+
+
 def problems(table_path, source_dir):
     owner, uses = read_table(table_path)
     root = Path(source_dir)
-    found = []
+    found = [f"{circle}: the libraries use one another in a circle" for circle in circles(uses)]
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".h", ".cc") or not path.is_file():
             continue
