@@ -495,7 +495,8 @@ def kill_and_rerun(plan, draw):
         r['faults'].append('the rerun of a listing that was %s %s' % (
             r['listing'], {'nothing': 'found nothing to add', 'merged': 'merged again',
                            'other': 'neither merged nor found nothing to add'}[r['rerun']]))
-    stay = {LISTING, BACKUP}
+    # The lock file of the listing stays, for the next run to lock.
+    stay = {LISTING, BACKUP, '.korvane-lock-' + LISTING, '.korvane-lock'}
     left = sorted((set(os.listdir(listing_dir)) | set(os.listdir(cwd))) - stay)
     if left:
         r['faults'].append('after the rerun left behind: ' + ', '.join(left))

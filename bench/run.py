@@ -297,8 +297,9 @@ class Bench:
         problem = self.compare(self.written, expected)
         if problem or program != 'korvane':
             return problem
+        # The lock file of the listing stays, for the next run to lock.
         left = sorted(set(os.listdir(self.run_dir)) - self.keep -
-                      {LISTING, LISTING + '.BAK'})
+                      {LISTING, LISTING + '.BAK', '.korvane-lock-' + LISTING})
         return 'left behind: ' + ', '.join(left) if left else None
 
     def agreement(self):

@@ -121,17 +121,22 @@ Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
   return Outcome::kDone;
 }
 
-// Before anything is created: two runs on one listing, or in one current directory,
-// would write each other's scratch files.
+// Before anything is created: two runs on one listing, or on listings that share a
+// backup, or in one current directory that an outside interpreter writes scratch files
+// into, would write each other's files.
 Outcome locksPhase(RunContext& context) {
-  switch (context.platform.locks.take(context.listingPath)) {
+  RunLock& locks = context.platform.locks;
+  switch (locks.take(context.listingPath, !context.platform.interpreter.isBuiltIn())) {
     case RunLock::Outcome::kTaken:
       return Outcome::kDone;
     case RunLock::Outcome::kListingInUse:
-      reportListingInUse(context);
+      reportListingInUse(context, locks.why());
       return Outcome::kFailed;
     case RunLock::Outcome::kDirectoryInUse:
-      reportDirectoryInUse(context.console, context.platform.locks.currentDirectory());
+      reportDirectoryInUse(context.console, locks.currentDirectory(), locks.why());
+      return Outcome::kFailed;
+    case RunLock::Outcome::kRefused:
+      reportLockRefused(context, locks.why());
       return Outcome::kFailed;
   }
   return Outcome::kDone;

@@ -323,6 +323,9 @@ TEST_F(BuiltinRunTest, TheRebuiltListingKeepsItsTailAndIdentity) {
   dir_.write("Real/dir20", kOldListing);
   std::filesystem::remove(listing);
   std::filesystem::remove(dir_.path() + "/Lists/DIR20.BAK");
+  // The lock file the first run made is the old listing's owner's, whom the lock of
+  // a listing of root's does not trust.
+  std::filesystem::remove(dir_.path() + "/Lists/.korvane-lock-DIR20");
   std::filesystem::create_symlink("../Real/dir20", listing);
   result = run({"../lists/dir20", "../files"});
   EXPECT_EQ(result.exitStatus, 0) << result.console;

@@ -23,9 +23,10 @@ struct Second {
 
 // Runs KORVANE on ../Lists/DIR20 from Work, with a COMSPEC that, on the first command
 // line it gets, runs a second KORVANE with `arguments` in `directory` (relative to the
-// scratch tree) and keeps what it printed.
+// scratch tree), with the same COMSPEC when `comspecToo` (which does nothing then),
+// and keeps what it printed.
 Second secondRunDuringFirst(ScratchDir& dir, const std::string& directory,
-                            const Lines& arguments) {
+                            const Lines& arguments, bool comspecToo = false) {
   std::string args;
   for (const std::string& a : arguments) args += " '" + a + "'";
   dir.writeProgram("interpreter.sh",
@@ -39,8 +40,9 @@ Second secondRunDuringFirst(ScratchDir& dir, const std::string& directory,
                        "  cd '" +
                        dir.path() + "/" + directory +
                        "' &&\n"
-                       "  env -u COMSPEC '" KORVANE_BINARY "'" +
-                       args + " < /dev/null > '" + dir.path() +
+                       "  env " +
+                       (comspecToo ? "" : "-u COMSPEC ") + "'" KORVANE_BINARY "'" + args +
+                       " < /dev/null > '" + dir.path() +
                        "/second.txt' 2>&1\n"
                        "  echo $? > '" +
                        dir.path() +
@@ -61,21 +63,28 @@ TEST(ConcurrentRunsTest, ASecondRunOnTheSameListingOrDirectoryStopsAtOnce) {
     std::string directory;
     Lines arguments;
     Lines report;
+    bool comspecToo = false;
   } cases[] = {
       {"same listing, another directory",
        "Other",
        {"../lists/dir20", "../files"},
        {"ERROR! Another KORVANE run is using this listing...", "",
-        "Listing Specified: ../LISTS/DIR20", ""}},
+        "Listing Specified: ../LISTS/DIR20"}},
       {"same listing through a link",
        "Other",
        {"../link20", "../files"},
        {"ERROR! Another KORVANE run is using this listing...", "",
-        "Listing Specified: ../LINK20", ""}},
-      {"another listing, same directory",
+        "Listing Specified: ../LINK20"}},
+      {"a listing with the same backup name",
+       "Other",
+       {"../lists/dir20.b", "../files"},
+       {"ERROR! Another KORVANE run is using this listing...", "",
+        "Listing Specified: ../LISTS/DIR20.B"}},
+      {"another listing, same directory, both with an outside interpreter",
        "Work",
        {"../lists/dir21", "../files"},
-       {"ERROR! Another KORVANE run is using this directory...", "", "Directory: ", ""}},
+       {"ERROR! Another KORVANE run is using this directory...", "", "Directory: "},
+       true},
   };
   for (Case& c : cases) {
     ScratchDir dir;
@@ -84,12 +93,16 @@ TEST(ConcurrentRunsTest, ASecondRunOnTheSameListingOrDirectoryStopsAtOnce) {
     dir.folder("Files");
     dir.write("Lists/DIR20", "");
     dir.write("Lists/DIR21", "");
+    dir.write("Lists/DIR20.B", "");
     std::filesystem::create_symlink("Lists/DIR20", dir.path() + "/LINK20");
     if (c.directory == "Work") c.report[2] += dir.path() + "/Work";
-    Second second = secondRunDuringFirst(dir, c.directory, c.arguments);
+    Second second = secondRunDuringFirst(dir, c.directory, c.arguments, c.comspecToo);
     std::string report = titleBlock() + kBell + "\r\n";
     for (const std::string& line : c.report) report += line + "\r\n";
-    EXPECT_EQ(second.console, report) << c.what;
+    // What the first run wrote into the lock: its process id, user and start time.
+    report += "Held By: process ";
+    EXPECT_EQ(second.console.substr(0, report.size()), report) << c.what;
+    EXPECT_NE(second.console.find(", started "), std::string::npos) << second.console;
     EXPECT_EQ(second.status, "1") << c.what;
     EXPECT_EQ(dir.list("Other"), Lines{}) << c.what;
   }

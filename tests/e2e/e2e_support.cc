@@ -37,7 +37,8 @@ bool ScratchDir::exists(const std::string& relative) const {
 std::vector<std::string> ScratchDir::list(const std::string& relative) const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(path()) / relative)) {
-    names.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with(".korvane-lock")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

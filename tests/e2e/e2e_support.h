@@ -20,7 +20,8 @@ class ScratchDir : public TempDirectory {
   void writeProgram(const std::string& relative, const std::string& text) const;
   // True for a link too, even one that leads nowhere.
   bool exists(const std::string& relative) const;
-  // The names in the directory `relative`, sorted, without "." and "..".
+  // The names in the directory `relative`, sorted, without "." and ".." and without
+  // the lock files that runs leave (.korvane-lock...).
   std::vector<std::string> list(const std::string& relative = "") const;
   // Sets the modification time to noon, local time, of the given day.
   void setDate(const std::string& relative, int year, int month, int day) const;

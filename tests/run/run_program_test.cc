@@ -76,5 +76,47 @@ TEST(RunProgramTest, AListingThatCannotBeWrittenIsReportedAfterTheNameIndex) {
   EXPECT_EQ(fake.files.files["DIR20"], "FOO.ZIP  1  01-01-96  Foo\r\n");
 }
 
+// The locks come before anything else; the current directory's only when an outside
+// interpreter writes scratch files there, and each refusal has its report.
+TEST(RunProgramTest, TheLocksComeFirstAndTheirRefusalsAreReported) {
+  using Outcome = RunLock::Outcome;
+  struct Case {
+    bool builtIn;
+    Outcome outcome;
+    std::string why;
+    std::string report;
+  } cases[] = {
+      {true, Outcome::kTaken, "", ""},
+      {false, Outcome::kListingInUse,
+       "process 7 of user bbs, started 2027-01-01 03:00:00",
+       "<BEL>\r\nERROR! Another KORVANE run is using this listing...\r\n\r\n"
+       "Listing Specified: DIR20\r\nHeld By: process 7 of user bbs, started "
+       "2027-01-01 03:00:00\r\n\r\n"},
+      {false, Outcome::kDirectoryInUse, "",
+       "<BEL>\r\nERROR! Another KORVANE run is using this directory...\r\n\r\n"
+       "Directory: /srv/bbs/work\r\n\r\n"},
+      {true, Outcome::kRefused,
+       "the lock file /x/.korvane-lock-DIR20 is not to be trusted",
+       "<BEL>\r\nERROR! KORVANE can not lock this listing...\r\n\r\n"
+       "Listing Specified: DIR20\r\nthe lock file /x/.korvane-lock-DIR20 is not to be "
+       "trusted\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.files["DIR20"] = "FOO.ZIP  1  01-01-96  Foo\r\n";
+    fake.interpreter.setBuiltIn(c.builtIn);
+    fake.locks.setOutcome(c.outcome, c.why);
+    int status = runProgram(fake.platform, "DIR20 DL20");
+    EXPECT_EQ(fake.locks.taken(), std::vector<std::string>{"DIR20"});
+    EXPECT_EQ(fake.locks.currentDirectoryToo(), !c.builtIn);
+    if (c.outcome == Outcome::kTaken) continue;
+    EXPECT_EQ(status, kExitFailureReport) << c.report;
+    const std::string& text = fake.console.text();
+    ASSERT_GE(text.size(), c.report.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - c.report.size()), c.report) << text;
+    EXPECT_TRUE(fake.interpreter.lines().empty()) << c.report;
+  }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -104,17 +104,25 @@ class RecordingInterpreter : public CommandInterpreter {
 // Grants the locks, or answers as a test tells it.
 class ScriptedLock : public RunLock {
  public:
-  Outcome take(const std::string& listingDosPath) override {
+  Outcome take(const std::string& listingDosPath, bool currentDirectoryToo) override {
     taken_.push_back(listingDosPath);
+    currentDirectoryToo_ = currentDirectoryToo;
     return outcome_;
   }
+  std::string why() override { return why_; }
   std::string currentDirectory() override { return "/srv/bbs/work"; }
 
-  void setOutcome(Outcome outcome) { outcome_ = outcome; }
+  void setOutcome(Outcome outcome, std::string why = "") {
+    outcome_ = outcome;
+    why_ = std::move(why);
+  }
   const std::vector<std::string>& taken() const { return taken_; }
+  bool currentDirectoryToo() const { return currentDirectoryToo_; }
 
  private:
   Outcome outcome_ = Outcome::kTaken;
+  std::string why_;
+  bool currentDirectoryToo_ = false;
   std::vector<std::string> taken_;
 };
 

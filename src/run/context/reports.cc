@@ -102,16 +102,27 @@ void reportScratchListing(RunContext& context) {
   console.printLine("");
 }
 
-void reportListingInUse(RunContext& context) {
+void reportListingInUse(RunContext& context, std::string_view holder) {
   Console& console = context.console;
   beginPathReport(console, "ERROR! Another KORVANE run is using this listing...",
                   "Listing Specified: ", context.listingPath);
+  if (!holder.empty()) printPathLine(console, "Held By: ", holder);
   console.printLine("");
 }
 
-void reportDirectoryInUse(Console& console, std::string_view directory) {
+void reportDirectoryInUse(Console& console, std::string_view directory,
+                          std::string_view holder) {
   beginPathReport(console, "ERROR! Another KORVANE run is using this directory...",
                   "Directory: ", directory);
+  if (!holder.empty()) printPathLine(console, "Held By: ", holder);
+  console.printLine("");
+}
+
+void reportLockRefused(RunContext& context, std::string_view why) {
+  Console& console = context.console;
+  beginPathReport(console, "ERROR! KORVANE can not lock this listing...",
+                  "Listing Specified: ", context.listingPath);
+  console.printLine(why);
   console.printLine("");
 }
 

@@ -24,8 +24,12 @@ void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);
 // Another run holds the listing, or works in the current directory.
-void reportListingInUse(RunContext& context);
-void reportDirectoryInUse(Console& console, std::string_view directory);
+// `holder` is what the run that holds the lock says of itself, or empty.
+void reportListingInUse(RunContext& context, std::string_view holder);
+void reportDirectoryInUse(Console& console, std::string_view directory,
+                          std::string_view holder);
+// The listing's lock could not be taken at all: `why` says what is wrong with it.
+void reportLockRefused(RunContext& context, std::string_view why);
 // A path holds a character the command line cannot carry.
 void reportRefusedPath(Console& console, std::string_view typedPath);
 // Something failed outside every guard: what failed, on which path, and why.
