@@ -13,12 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace korvane;
   static ArcReader reader;
   const ArchiveFile& archive = archiveOf(data, size);
-  readArcMembers(archive, [&archive](const ArcMember& member) {
-    FUZZ_CHECK(!member.name.empty());
-    FUZZ_CHECK(member.method >= kFirstArcMethod && member.method <= kLastArcMethod);
-    FUZZ_CHECK(member.dataOffset > 0 && member.dataOffset <= archive.size);
-    FUZZ_CHECK(archive.size - member.dataOffset >= member.packedSize);
-  });
+  readArcMembers(
+      archive,
+      [&archive](const ArcMember& member) {
+        FUZZ_CHECK(!member.name.empty());
+        FUZZ_CHECK(member.method >= kFirstArcMethod && member.method <= kLastArcMethod);
+        FUZZ_CHECK(member.dataOffset > 0 && member.dataOffset <= archive.size);
+        FUZZ_CHECK(archive.size - member.dataOffset >= member.packedSize);
+      })
+      .dropBecause(
+          "a hostile archive may well fail; the members listed before are checked");
   MemberRequest requests[] = {{"FILE_ID.DIZ"}, {"DESC.SDI"}};
   extractChecked(reader, archive, requests);
   return 0;

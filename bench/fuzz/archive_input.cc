@@ -90,7 +90,8 @@ const std::string& extractChecked(MemberExtractor& reader, const ArchiveFile& ar
                                   std::span<MemberRequest> requests) {
   TargetDirectory target;
   FUZZ_CHECK(target.open(emptyTargetDirectory()).ok());
-  reader.extract(archive, requests, target);
+  reader.extract(archive, requests, target)
+      .dropBecause("a hostile archive may well fail; what was written is checked below");
   checkWrittenMembers(requests);
   return privateDirectory();
 }

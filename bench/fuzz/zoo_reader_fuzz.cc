@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ZooReader reader;
   const ArchiveFile& archive = archiveOf(data, size);
   std::vector<ZooEntry> entries;
-  readZooDirectory(archive, &entries);
+  readZooDirectory(archive, &entries)
+      .dropBecause(
+          "a hostile archive may well fail; the entries read before are checked");
   for (const ZooEntry& entry : entries) {
     FUZZ_CHECK(entry.dataOffset >= 0 && entry.dataOffset <= archive.size);
     FUZZ_CHECK(archive.size - entry.dataOffset >= entry.packedSize);

@@ -51,7 +51,10 @@ class FakeComspecTest : public ::testing::Test {
     }
     for (const auto& [name, content] : c.before)
       ScratchDirectory::writeFile(name, content);
-    std::string output = captureStandardOutput([&] { interpreter_.run(c.line); });
+    std::string output = captureStandardOutput([&] {
+      interpreter_.run(c.line).dropBecause(
+          "the fake reports on its output, compared below");
+    });
     EXPECT_EQ(visible(c.output), visible(output)) << c.line;
     EXPECT_EQ(visible(after), visible(ScratchDirectory::entries())) << c.line;
   }

@@ -1,6 +1,7 @@
 // Status says whether an operation worked and, when it did not, what failed: which
 // operation, which path and the system's reason, worded for the fatal error report.
-// A command interpreter's failures also carry the DOS error code (5 or 7).
+// A command interpreter's failures also carry the DOS error code (5 or 7). A Status
+// must be looked at: one that is dropped on purpose says why, through dropBecause.
 #ifndef KORVANE_PLATFORM_BASE_STATUS_H_
 #define KORVANE_PLATFORM_BASE_STATUS_H_
 
@@ -9,7 +10,7 @@
 
 namespace korvane {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
 
@@ -23,6 +24,8 @@ class Status {
   const std::string& message() const { return message_; }
   // The DOS error code of a command interpreter failure; 0 for other failures.
   int code() const { return code_; }
+  // Drops the result on purpose; `reason` says why it may be dropped there.
+  void dropBecause(std::string_view reason) const { static_cast<void>(reason); }
 
  private:
   bool failed_ = false;

@@ -63,7 +63,10 @@ class HostByteSink final : public ByteSink {
   HostByteSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
     buffer_.reserve(kSinkBufferSize);
   }
-  ~HostByteSink() override { close(); }
+  ~HostByteSink() override {
+    close().dropBecause(
+        "a sink dropped unclosed was abandoned on a failure already reported");
+  }
   HostByteSink(const HostByteSink&) = delete;
   HostByteSink& operator=(const HostByteSink&) = delete;
 

@@ -130,7 +130,8 @@ TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
           if (!directory.create().ok()) _exit(2);
           int exitStatus = 0;
           runTool({"/bin/sh", {"-c", script}, directory.path(), directory.path()},
-                  std::chrono::seconds(20), &exitStatus);
+                  std::chrono::seconds(20), &exitStatus)
+              .dropBecause("the signal ends this child before the tool does");
           _exit(3);
         },
         [&](pid_t child) { kill(child, appears(ready) ? sig : SIGKILL); });

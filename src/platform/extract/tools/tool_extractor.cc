@@ -246,7 +246,10 @@ bool ToolSession::addressFor(const ListedMember& member, std::string* argument) 
 void ToolSession::readStoredTypes() {
   if (storedMembers_ == nullptr) return;
   std::vector<ListedMember> stored;
-  storedMembers_(archive_, &stored);
+  storedMembers_(archive_, &stored)
+      .dropBecause(
+          "headers that cannot be listed leave the names to the member writer's own "
+          "checks");
   for (ListedMember& member : stored) {
     if (!member.regular) nonRegularNames_.push_back(std::move(member.name));
   }
@@ -406,7 +409,8 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
     for (Pick& pick : picks) {
       std::vector<Pick> one = {pick};
       session.clearOutput();
-      session.extractAndCollect(one, target);
+      session.extractAndCollect(one, target)
+          .dropBecause("the failure of the call for all of them is the one reported");
     }
   }
   return s;

@@ -39,7 +39,8 @@ class ExternalToolTest : public ::testing::Test {
     ArchiveFile archive = openArchiveFile(archivePath, &fd);
     ToolBudget budget(std::chrono::seconds(20));
     ToolExtractor backend(*form, locate, budget, storedMembers);
-    backend.extract(archive, requests, target_);
+    backend.extract(archive, requests, target_)
+        .dropBecause("the tests look at what became of each request");
     return requests;
   }
   std::vector<MemberRequest> wanted(std::vector<std::string> names) {
