@@ -47,21 +47,10 @@ class FileSystem {
   virtual bool isDirectory(const std::string& dosPath) = 0;
   // Whether anything at all stands at the DOS path (a link counts, wherever it points).
   virtual bool exists(const std::string& dosPath) = 0;
-  // Whether the run may replace the listing: the file it names can be written, and
-  // files can be made in the directory the path names it in (for the backup and the
-  // scratch output). Nothing is created or changed to find out; the failure says why.
-  virtual Status checkListingWritable(const std::string& listingPath) = 0;
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.
   virtual Status copyFile(const std::string& from, const std::string& to) = 0;
-  // Adds the text of `entriesPath` to the listing in one replacement, never seen half
-  // written: the listing's text up to its first Ctrl-Z, the entries, then the
-  // listing's bytes from that Ctrl-Z on. The listing keeps its identity (a link to it
-  // stays a link), and a line another program adds meanwhile is kept. On failure the
-  // listing is as it was.
-  virtual Status appendEntries(const std::string& listingPath,
-                               const std::string& entriesPath) = 0;
 };
 
 }  // namespace korvane

@@ -48,6 +48,7 @@ LinuxPlatform::ProcessSetup::ProcessSetup() {
 LinuxPlatform::LinuxPlatform(int argc, char** argv)
     : commandTail_(commandTailFromArguments(argc, argv)),
       files_(resolver_, comspecProgram() == nullptr ? &scratch_ : nullptr),
+      listings_(resolver_),
       interrupts_([this](const std::string& dosPath) {
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
@@ -56,7 +57,8 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
       extractor_(environmentToolLocator(), toolTimeLimit_),
       interpreter_(interpreterFor(resolver_, extractor_, scratch_)),
-      platform_{console_, keys_, files_, *interpreter_, interrupts_, locks_, settings_} {
+      platform_{console_,      keys_,       files_, listings_,
+                *interpreter_, interrupts_, locks_, settings_} {
   enterKeyMode(0);
 }
 

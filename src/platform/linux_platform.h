@@ -1,9 +1,9 @@
 // LinuxPlatform builds the services of a run on Linux and owns them: the console on
 // standard output, the keyboard on standard input (a terminal in key mode for the
-// whole run), the DOS path resolver and the file system behind it, the signal
-// handling, and the command interpreter: the program COMSPEC names, or else the
-// built-in command layer with its archive extraction. It is made once, first thing
-// in main, and its destructor gives the terminal back.
+// whole run), the DOS path resolver with the file system and the listing store behind
+// it, the signal handling, and the command interpreter: the program COMSPEC names, or
+// else the built-in command layer with its archive extraction. It is made once, first
+// thing in main, and its destructor gives the terminal back.
 #ifndef KORVANE_PLATFORM_LINUX_PLATFORM_H_
 #define KORVANE_PLATFORM_LINUX_PLATFORM_H_
 
@@ -15,6 +15,7 @@
 #include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
 #include "platform/files/host_file_system.h"
+#include "platform/files/host_listing_store.h"
 #include "platform/files/host_run_lock.h"
 #include "platform/platform.h"
 #include "platform/terminal/signals.h"
@@ -48,6 +49,7 @@ class LinuxPlatform {
   // The scratch files of the current directory, in memory with the built-in layer.
   MemoryFiles scratch_;
   HostFileSystem files_;
+  HostListingStore listings_;
   StdoutConsole console_;
   StdinKeySource keys_;
   SignalInterrupts interrupts_;

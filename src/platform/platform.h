@@ -15,12 +15,14 @@ class ConsoleOutput;
 class FileSystem;
 class Interrupts;
 class KeySource;
+class ListingStore;
 class RunLock;
 
 struct Platform {
   ConsoleOutput& console;
   KeySource& keys;
   FileSystem& files;
+  ListingStore& listings;
   CommandInterpreter& interpreter;
   Interrupts& interrupts;
   RunLock& locks;

@@ -8,6 +8,7 @@
 #include "listing/directory_scan.h"
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
+#include "platform/listing_store.h"
 #include "platform/run_lock.h"
 #include "platform/vocabulary/scratch_names.h"
 #include "run/command_line.h"
@@ -152,7 +153,7 @@ Status nameIndexPhase(RunContext& context, Outcome* outcome) {
 // A listing the run may not replace is reported before any work, rather than found out
 // in the merge after the whole area was read.
 Outcome listingWritablePhase(RunContext& context) {
-  Status s = context.platform.files.checkListingWritable(context.listingPath);
+  Status s = context.platform.listings.checkWritable(context.listingPath);
   if (s.ok()) return Outcome::kDone;
   reportListingNotWritable(context, s);
   return Outcome::kFailed;

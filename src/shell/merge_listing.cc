@@ -8,6 +8,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/interrupts.h"
+#include "platform/listing_store.h"
 #include "platform/vocabulary/listing_text.h"
 #include "run/context/run_context.h"
 #include "shell/command_lines.h"
@@ -98,7 +99,7 @@ Status mergeInOneStep(RunContext& context) {
                            context.listingPath + ": " + s.message() +
                            "; the listing was left as it was");
   }
-  return files.appendEntries(context.listingPath, context.tempPath);
+  return context.platform.listings.appendEntries(context.listingPath, context.tempPath);
 }
 
 Status runMergeCommands(RunContext& context) {

@@ -46,7 +46,8 @@ TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
   for (const auto& c : cases) {
     FakePlatform fake;
     ExhaustedFileSystem files(c.lengthError);
-    Platform platform{fake.console,     fake.keys,       files,
+    MemoryListingStore listings(files);
+    Platform platform{fake.console,     fake.keys,       files,     listings,
                       fake.interpreter, fake.interrupts, fake.locks};
     EXPECT_EQ(runProgram(platform, "DIR20 DL20"), kExitFatalError) << c.reason;
     const std::string& text = fake.console.text();
@@ -60,8 +61,8 @@ TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
 TEST(RunProgramTest, AListingThatCannotBeWrittenIsReportedAfterTheNameIndex) {
   FakePlatform fake;
   fake.files.files["DIR20"] = "FOO.ZIP  1  01-01-96  Foo\r\n";
-  fake.files.failOn(FileOperation::kCheckListingWritable, "DIR20",
-                    "writing DIR20: Read-only file system");
+  fake.listings.failOn(ListingOperation::kCheckWritable, "DIR20",
+                       "writing DIR20: Read-only file system");
   EXPECT_EQ(runProgram(fake.platform, "DIR20 DL20"), kExitFailureReport);
   const std::string report =
       "<BEL>\r\nERROR! The PCBoard File Listing can not be written...\r\n\r\n"

@@ -367,8 +367,8 @@ TEST_F(MergeListingTest, TheBuiltInLayerStopsWhenTheBackupIsMissing) {
 
 TEST_F(MergeListingTest, TheBuiltInLayerReportsAnAppendThatFails) {
   fake_.interpreter.setBuiltIn(true);
-  fake_.files.failOn(FileOperation::kAppendEntries, kListing,
-                     "adding the new entries to " + kListing + ": No space left");
+  fake_.listings.failOn(ListingOperation::kAppendEntries, kListing,
+                        "adding the new entries to " + kListing + ": No space left");
   EXPECT_EQ(merge().message(),
             "adding the new entries to " + kListing + ": No space left");
   expectListingLeftAlone();

@@ -1,6 +1,6 @@
 // Test doubles of the platform services: a console that records what is written, a
 // keyboard fed from a list, a command interpreter and an interrupt control that record
-// what they are told, and a file system in memory.
+// what they are told, and a file system and a listing store in memory.
 #ifndef KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 #define KORVANE_TESTS_SUPPORT_FAKE_PLATFORM_H_
 
@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/run_lock.h"
 #include "support/memory_file_system.h"
+#include "support/memory_listing_store.h"
 
 namespace korvane {
 
@@ -131,10 +132,11 @@ struct FakePlatform {
   RecordingConsole console;
   ScriptedKeys keys;
   MemoryFileSystem files;
+  MemoryListingStore listings{files};
   RecordingInterpreter interpreter;
   RecordingInterrupts interrupts;
   ScriptedLock locks;
-  Platform platform{console, keys, files, interpreter, interrupts, locks};
+  Platform platform{console, keys, files, listings, interpreter, interrupts, locks};
 };
 
 }  // namespace korvane

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/vocabulary/listing_text.h"
 
 namespace korvane {
 
@@ -24,12 +23,10 @@ enum class FileOperation {
   kOpenForReading,
   kOpenForWriting,
   kFileSize,
-  kCopyFile,       // on either of its two paths
-  kAppendEntries,  // on the listing's path
-  kCheckListingWritable,
-  kRead,   // ByteSource::read
-  kWrite,  // ByteSink::write
-  kClose,  // ByteSink::close; the file stays as the open left it (empty)
+  kCopyFile,  // on either of its two paths
+  kRead,      // ByteSource::read
+  kWrite,     // ByteSink::write
+  kClose,     // ByteSink::close; the file stays as the open left it (empty)
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -85,12 +82,6 @@ class MemoryFileSystem : public FileSystem {
   bool exists(const std::string& dosPath) override {
     return files.contains(dosPath) || directories.contains(dosPath);
   }
-  Status checkListingWritable(const std::string& listingPath) override {
-    if (const Failure* f = failureOf(FileOperation::kCheckListingWritable, listingPath)) {
-      return Status::Failure(f->message);
-    }
-    return Status::Ok();
-  }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {
     for (const std::string* path : {&from, &to}) {
@@ -101,19 +92,6 @@ class MemoryFileSystem : public FileSystem {
     auto it = files.find(from);
     if (it == files.end()) return Status::Failure("copying " + from + ": not found");
     files[to] = it->second;
-    return Status::Ok();
-  }
-  Status appendEntries(const std::string& listingPath,
-                       const std::string& entriesPath) override {
-    if (const Failure* f = failureOf(FileOperation::kAppendEntries, listingPath)) {
-      return Status::Failure(f->message);
-    }
-    auto listing = files.find(listingPath);
-    auto entries = files.find(entriesPath);
-    if (listing == files.end() || entries == files.end()) {
-      return Status::Failure("adding the new entries to " + listingPath + ": not found");
-    }
-    listing->second = listingWithEntries(listing->second, entries->second);
     return Status::Ok();
   }
 

@@ -18,7 +18,6 @@
 #include "platform/base/unique_fd.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
-#include "platform/files/listing_rebuild.h"
 
 namespace korvane {
 namespace {
@@ -316,28 +315,6 @@ bool HostFileSystem::exists(const std::string& dosPath) {
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;
 }
 
-Status HostFileSystem::checkListingWritable(const std::string& listingPath) {
-  std::string host, name;
-  Status s = resolve("writing", listingPath, &host, &name);
-  if (!s.ok()) return s;
-  // Opening for writing without O_TRUNC changes nothing.
-  UniqueFd file(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return Status::FromErrno("writing", name, errno);
-  std::size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  // A file without a name shows whether one can be made there, and is gone on close.
-  UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (probe.valid()) return Status::Ok();
-  int err = errno;
-  bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-  if (noTemporaryFiles &&
-      faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-    return Status::Ok();
-  }
-  return Status::FromErrno("making files in the directory of", name,
-                           noTemporaryFiles ? errno : err);
-}
-
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {
   std::string hostA, hostB;
   if (!resolver_.resolve(dosPathA, &hostA).ok()) return false;
@@ -365,15 +342,6 @@ Status HostFileSystem::copyFile(const std::string& from, const std::string& to) 
   if (!s.ok()) return s;
   // Through a symbolic link the file it names is replaced, not the link.
   return writeCopy(source.get(), fromName, followLink(host), name);
-}
-
-Status HostFileSystem::appendEntries(const std::string& listingPath,
-                                     const std::string& entriesPath) {
-  std::string host, name, entriesHost, entriesName;
-  Status s = resolve("adding the new entries to", listingPath, &host, &name);
-  if (s.ok()) s = resolve("opening", entriesPath, &entriesHost, &entriesName);
-  if (!s.ok()) return s;
-  return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_);
 }
 
 Status HostFileSystem::writeCopy(int sourceFd, const std::string& sourceName,

@@ -32,7 +32,6 @@ class HostFileSystem : public FileSystem {
   Status fileSize(const std::string& dosPath, std::uint64_t* size) override;
   bool isDirectory(const std::string& dosPath) override;
   bool exists(const std::string& dosPath) override;
-  Status checkListingWritable(const std::string& listingPath) override;
   // Compares the files when both exist (a hard link is the same file); otherwise the
   // paths as the kernel would walk them, symbolic links resolved, the names that do
   // not exist yet compared as DOS compares them.
@@ -40,8 +39,6 @@ class HostFileSystem : public FileSystem {
   // Writes a new file beside the file `to` names, syncs it to disk and renames it over
   // `to`; on failure the new file is removed and `to` is left as it was.
   Status copyFile(const std::string& from, const std::string& to) override;
-  Status appendEntries(const std::string& listingPath,
-                       const std::string& entriesPath) override;
 
  private:
   // Resolves `dosPath`; `*name` becomes how messages name it, `*entry` (when given)

@@ -1,0 +1,54 @@
+#include "platform/files/host_listing_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/base/absolute_path.h"
+#include "platform/base/unique_fd.h"
+#include "platform/files/dos_path_resolver.h"
+#include "platform/files/listing_rebuild.h"
+
+namespace korvane {
+
+Status HostListingStore::resolve(std::string_view operation, const std::string& dosPath,
+                                 std::string* host, std::string* name) {
+  Status s = resolver_.resolve(dosPath, host);
+  if (!s.ok()) return Status::Failure(std::string(operation) + " " + s.message());
+  *name = pathInMessages(dosPath, *host);
+  return Status::Ok();
+}
+
+Status HostListingStore::checkWritable(const std::string& listingPath) {
+  std::string host, name;
+  Status s = resolve("writing", listingPath, &host, &name);
+  if (!s.ok()) return s;
+  // Opening for writing without O_TRUNC changes nothing.
+  UniqueFd file(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return Status::FromErrno("writing", name, errno);
+  std::size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  // A file without a name shows whether one can be made there, and is gone on close.
+  UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (probe.valid()) return Status::Ok();
+  int err = errno;
+  bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+  if (noTemporaryFiles &&
+      faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return Status::Ok();
+  }
+  return Status::FromErrno("making files in the directory of", name,
+                           noTemporaryFiles ? errno : err);
+}
+
+Status HostListingStore::appendEntries(const std::string& listingPath,
+                                       const std::string& entriesPath) {
+  std::string host, name, entriesHost, entriesName;
+  Status s = resolve("adding the new entries to", listingPath, &host, &name);
+  if (s.ok()) s = resolve("opening", entriesPath, &entriesHost, &entriesName);
+  if (!s.ok()) return s;
+  return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_);
+}
+
+}  // namespace korvane
