@@ -13,9 +13,12 @@ constexpr float kMostLines = 96;
 bool isKept(unsigned char c) { return c >= 33 && c <= 111; }
 
 // The base name: the path without a dot and what follows, when that dot stands among
-// its last four characters.
+// the last four characters of the file's own name. A dot of a folder's name (..\L,
+// SUB.D\L) is no extension: the backup is made beside the listing, from its name.
 std::string baseName(const std::string& path) {
-  std::size_t from = path.size() > 4 ? path.size() - 4 : 0;
+  std::size_t separator = path.find_last_of("\\/");
+  std::size_t name = separator == std::string::npos ? 0 : separator + 1;
+  std::size_t from = path.size() > name + 4 ? path.size() - 4 : name;
   std::size_t dot = path.find('.', from);
   return dot == std::string::npos ? path : path.substr(0, dot);
 }

@@ -97,6 +97,14 @@ TEST_F(ParseCommandLineTest, DerivesPathsAndLineLimit) {
       {"DIR20 D:\\DL-VIDEO",
        "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DLIDEO\\ | 24.000000 | V"},
       {"-V DIR20 D:\\DL20", "DIR20 | DIR20.BAK | DIR20.TMP | D:\\DL20\\ | 24.000000 | V"},
+      // A dot in a folder's name is no extension of the listing's.
+      {"..\\L X", "..\\L | ..\\L.BAK | ..\\L.TMP | X\\ | 24.000000"},
+      {".\\L X", ".\\L | .\\L.BAK | .\\L.TMP | X\\ | 24.000000"},
+      {"../L X", "../L | ../L.BAK | ../L.TMP | X\\ | 24.000000"},
+      {"SUB.D/L X", "SUB.D/L | SUB.D/L.BAK | SUB.D/L.TMP | X\\ | 24.000000"},
+      {"A.B\\D X", "A.B\\D | A.B\\D.BAK | A.B\\D.TMP | X\\ | 24.000000"},
+      {"A.B\\D.L X", "A.B\\D.L | A.B\\D.BAK | A.B\\D.TMP | X\\ | 24.000000"},
+      {"..\\DIR1.LST X", "..\\DIR1.LST | ..\\DIR1.BAK | ..\\DIR1.TMP | X\\ | 24.000000"},
   };
   for (const Case& c : cases) {
     RunContext context(fake_.platform);
