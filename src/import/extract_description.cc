@@ -64,6 +64,13 @@ Status clearStaleDescriptions(RunContext& context) {
 
 namespace {
 
+// A listing line that begins with % names a file the BBS shows in its place, and the
+// name index takes no such line as a name: an entry for the archive could never be
+// listed, and would be added again on every run.
+bool unlistable(const DirEntry& entry) {
+  return !entry.fileName.empty() && entry.fileName.front() == '%';
+}
+
 // A name an outside interpreter would take apart is never put into its command line.
 bool unsafeForInterpreter(const RunContext& context, const DirEntry& entry) {
   return !context.platform.interpreter.isBuiltIn() &&
@@ -82,7 +89,7 @@ std::string extractionLine(const RunContext& context, const DirEntry& entry) {
 }  // namespace
 
 void announceExtraction(RunContext& context, const DirEntry& entry) {
-  if (unsafeForInterpreter(context, entry)) return;
+  if (unlistable(entry) || unsafeForInterpreter(context, entry)) return;
   std::string line = extractionLine(context, entry);
   if (!line.empty()) context.platform.interpreter.prefetch(line);
 }
@@ -91,6 +98,10 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
                           DescriptionSource* source) {
   *source = DescriptionSource::kNone;
   printProgress(context, entry.fileName);
+  if (unlistable(entry)) {
+    context.console.printLine("Name can not be listed...  SKIPPED");
+    return Status::Ok();
+  }
   if (unsafeForInterpreter(context, entry)) {
     context.console.printLine("Unsafe file name...        SKIPPED");
     return Status::Ok();

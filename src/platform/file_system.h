@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -47,6 +48,12 @@ class FileSystem {
   virtual bool isDirectory(const std::string& dosPath) = 0;
   // Whether anything at all stands at the DOS path (a link counts, wherever it points).
   virtual bool exists(const std::string& dosPath) = 0;
+  // The files that match one name of `dosPath` in letter case, when more than one
+  // does: the last name's, or with `everyComponent` any of them, the first that has
+  // twins (their host paths, sorted). Empty when every name is matched by one file at
+  // most.
+  virtual std::vector<std::string> caseTwins(const std::string& dosPath,
+                                             bool everyComponent) = 0;
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.

@@ -2,6 +2,8 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "import/extract_description.h"
 #include "listing/build_name_index.h"
@@ -103,6 +105,27 @@ bool listingIsScratchFile(RunContext& context) {
   return false;
 }
 
+// The command tail comes in capitals and names are matched without regard to letter
+// case: of two files that differ only in case (list and LIST), the run cannot know
+// which was meant, and it would write the wrong one.
+bool caseTwinsFound(RunContext& context) {
+  const struct {
+    const std::string& path;
+    bool everyComponent;
+  } names[] = {{context.listingPath, false},
+               {context.backupPath, false},
+               {context.tempPath, false},
+               {context.diskDir, true}};
+  for (const auto& name : names) {
+    std::vector<std::string> twins =
+        context.platform.files.caseTwins(name.path, name.everyComponent);
+    if (twins.empty()) continue;
+    reportCaseTwins(context.console, name.path, twins);
+    return true;
+  }
+  return false;
+}
+
 Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
   std::string refusedPath;
   switch (parseCommandLine(context, commandTail, &refusedPath)) {
@@ -119,6 +142,7 @@ Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
     reportScratchListing(context);
     return Outcome::kRefused;
   }
+  if (caseTwinsFound(context)) return Outcome::kRefused;
   return Outcome::kDone;
 }
 

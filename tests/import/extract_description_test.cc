@@ -215,6 +215,44 @@ TEST_F(ExtractDescriptionTest, NameSpecialToTheInterpreterIsSkippedWithoutAComma
   }
 }
 
+// A leading % makes the line one the BBS and the name index never take as an entry,
+// in both modes; a % further on is only the interpreter's concern.
+TEST_F(ExtractDescriptionTest, NameThatCannotBeListedIsSkippedInBothModes) {
+  struct Case {
+    const char* fileName;
+    bool builtIn;
+    const char* report;  // null: it is extracted
+  } cases[] = {
+      {"%A.ZIP", true, "Name can not be listed...  SKIPPED"},
+      {"%A.ZIP", false, "Name can not be listed...  SKIPPED"},
+      {"%%.ZIP", true, "Name can not be listed...  SKIPPED"},
+      {"%1.ARJ", false, "Name can not be listed...  SKIPPED"},
+      {"A%B.ZIP", true, nullptr},
+      {"A%B.ZIP", false, "Unsafe file name...        SKIPPED"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.interpreter.setBuiltIn(c.builtIn);
+    RunContext context(fake.platform);
+    context.diskDir = kDiskDir;
+    DirEntry entry = entryOf(c.fileName);
+    announceExtraction(context, entry);
+    DescriptionSource source = DescriptionSource::kFileIdDiz;
+    ASSERT_TRUE(extractDescription(context, entry, &source).ok());
+    EXPECT_EQ(source, DescriptionSource::kNone) << c.fileName;
+    if (c.report == nullptr) {
+      EXPECT_FALSE(fake.interpreter.lines().empty()) << c.fileName;
+      continue;
+    }
+    std::string progress = std::string("Working on ") + c.fileName + "...";
+    progress.append(13 - std::string(c.fileName).size(), ' ');
+    EXPECT_EQ(fake.console.text(), progress + "Searching... " + c.report + "\r\n")
+        << c.fileName << " " << c.builtIn;
+    EXPECT_TRUE(fake.interpreter.lines().empty()) << c.fileName;
+    EXPECT_TRUE(fake.interpreter.prefetched().empty()) << c.fileName;
+  }
+}
+
 TEST_F(ExtractDescriptionTest, CommandThatCannotRunIsReturned) {
   struct Case {
     const char* what;

@@ -34,6 +34,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> files;
   // The DOS paths that name directories, exactly as the run spells them.
   std::set<std::string> directories;
+  // What caseTwins answers for a path; nothing for any other.
+  std::map<std::string, std::vector<std::string>> caseTwinsOf;
 
   // From now on `operation` on `dosPath` fails with `message` (the whole message the
   // Status carries). Reads and writes get the first `afterBytes` bytes of the file
@@ -81,6 +83,10 @@ class MemoryFileSystem : public FileSystem {
   }
   bool exists(const std::string& dosPath) override {
     return files.contains(dosPath) || directories.contains(dosPath);
+  }
+  std::vector<std::string> caseTwins(const std::string& path, bool) override {
+    auto twins = caseTwinsOf.find(path);
+    return twins == caseTwinsOf.end() ? std::vector<std::string>{} : twins->second;
   }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "platform/base/absolute_path.h"
 #include "platform/base/copy_bytes.h"
+#include "platform/base/directory_entries.h"
 #include "platform/base/dos_case.h"
 #include "platform/base/open_for_writing.h"
 #include "platform/base/replacement_file.h"
@@ -313,6 +315,65 @@ bool HostFileSystem::exists(const std::string& dosPath) {
   std::string host;
   struct stat st;
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;
+}
+
+namespace {
+
+std::vector<std::string> splitNames(std::string_view path, std::string_view separators) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find_first_of(separators, at);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > at) names.emplace_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// The names in `directory` that DOS takes for `upper`, sorted.
+std::vector<std::string> namesMatching(const std::string& directory,
+                                       const std::string& upper) {
+  std::vector<std::string> names;
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return names;
+  DirectoryEntries entries(fd.get());
+  unsigned char type = 0;
+  while (const char* entry = entries.next(&type)) {
+    if (dosUpper(entry) == upper) names.emplace_back(entry);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> HostFileSystem::caseTwins(const std::string& dosPath,
+                                                   bool everyComponent) {
+  std::string host;
+  if (!resolver_.resolve(dosPath, &host).ok()) return {};
+  // The last names of the host path are the DOS path's; those before them come from a
+  // drive's mapping or the current directory and are taken as they are spelt.
+  std::string_view dos = dosPath;
+  if (dos.size() >= 2 && dos[1] == ':') dos.remove_prefix(2);
+  std::vector<std::string> dosNames = splitNames(dos, "\\/");
+  std::vector<std::string> hostNames = splitNames(host, "/");
+  if (dosNames.empty() || hostNames.size() < dosNames.size()) return {};
+  std::size_t from = hostNames.size() - (everyComponent ? dosNames.size() : 1);
+  std::string directory = host.front() == '/' ? "/" : "";
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    const std::string& name = hostNames[i];
+    if (i >= from && name != "." && name != "..") {
+      std::vector<std::string> twins =
+          namesMatching(directory.empty() ? "." : directory, dosUpper(name));
+      if (twins.size() > 1) {
+        for (std::string& twin : twins) twin = directory + twin;
+        return twins;
+      }
+    }
+    directory += name + "/";
+  }
+  return {};
 }
 
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
@@ -32,6 +33,8 @@ class HostFileSystem : public FileSystem {
   Status fileSize(const std::string& dosPath, std::uint64_t* size) override;
   bool isDirectory(const std::string& dosPath) override;
   bool exists(const std::string& dosPath) override;
+  std::vector<std::string> caseTwins(const std::string& dosPath,
+                                     bool everyComponent) override;
   // Compares the files when both exist (a hard link is the same file); otherwise the
   // paths as the kernel would walk them, symbolic links resolved, the names that do
   // not exist yet compared as DOS compares them.

@@ -102,6 +102,18 @@ void reportScratchListing(RunContext& context) {
   console.printLine("");
 }
 
+void reportCaseTwins(Console& console, std::string_view path,
+                     const std::vector<std::string>& candidates) {
+  beginPathReport(
+      console, "ERROR! More than one file matches a path you specified in letter case...",
+      "Path Specified: ", path);
+  for (const std::string& candidate : candidates)
+    printPathLine(console, "Candidate: ", candidate);
+  console.printLine("");
+  console.printLine("Please rename all but one of them and run again...");
+  console.printLine("");
+}
+
 void reportListingInUse(RunContext& context, std::string_view holder) {
   Console& console = context.console;
   beginPathReport(console, "ERROR! Another KORVANE run is using this listing...",

@@ -5,6 +5,7 @@
 #define KORVANE_RUN_CONTEXT_REPORTS_H_
 
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -23,6 +24,9 @@ void reportMissingDiskDirectory(RunContext& context);
 void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);
+// More than one file matches `path` in letter case: `candidates` are they.
+void reportCaseTwins(Console& console, std::string_view path,
+                     const std::vector<std::string>& candidates);
 // Another run holds the listing, or works in the current directory.
 // `holder` is what the run that holds the lock says of itself, or empty.
 void reportListingInUse(RunContext& context, std::string_view holder);
