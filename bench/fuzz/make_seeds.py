@@ -43,6 +43,77 @@ def write(target, name, data):
     (folder / name).write_bytes(data)
 
 
+# ---- the BBS's configuration files ---------------------------------------------------
+
+def pcboard_dat(lines, conference_file=b"C:\\PCB\\CNAMES", highest=b"2", max_lines=b"10"):
+    out = []
+    for n in range(1, lines + 1):
+        value = {1: b"*** PCBoard Version 14.5 & 15.0 data file ***", 31: conference_file,
+                 108: highest, 198: max_lines}.get(n, str(n).encode())
+        out.append(value + b"\r\n")
+    return b"".join(out)
+
+
+CONFERENCES = [
+    (b"MAIN BOARD", b"C:\\PCB\\MAIN\\UPL", b"C:\\UPL\\", b"C:\\PCB\\MAIN\\PRV",
+     b"C:\\PRV\\", b"C:\\PCB\\MAIN\\DIR.LST"),
+    (b"", b"", b"", b"", b"", b""),
+    (b"GAMES", b"", b"", b"", b"", b"%PCB%\\GAMES\\DIR.LST"),
+]
+# Name, UpldDir, PubUpldLoc, PrivDir, PrvUpldLoc, DirNameLoc: offset and size.
+CONFERENCE_FIELDS = [(0, 14), (156, 29), (185, 26), (212, 29), (241, 26), (482, 33)]
+CONFERENCE_LINES = [1, 15, 16, 18, 19, 31]
+
+
+def conference_records(conferences, length=548):
+    out = bytearray(struct.pack("<H", length))
+    for conference in conferences:
+        record = bytearray(length)
+        for (offset, size), text in zip(CONFERENCE_FIELDS, conference):
+            record[offset:offset + min(size, len(text))] = text[:size]
+        out += record
+    return bytes(out)
+
+
+def conference_text(conferences):
+    out = []
+    for conference in conferences:
+        lines = [b"0"] * 33
+        for line, text in zip(CONFERENCE_LINES, conference):
+            lines[line - 1] = text
+        out += [line + b"\r\n" for line in lines]
+    return b"".join(out)
+
+
+def dir_list(records):
+    out = b""
+    for listing, directory, description, sort in records:
+        out += (listing.ljust(30) + directory.ljust(30, b"\0") + description.ljust(35) +
+                bytes([sort]))
+    return out
+
+
+def pcboard_config_seeds():
+    write("pcboard_dat", "pcboard-15.0", pcboard_dat(266))
+    write("pcboard_dat", "pcboard-14.0-without-line-198", pcboard_dat(150))
+    write("pcboard_dat", "lf-only", pcboard_dat(198).replace(b"\r\n", b"\n"))
+    write("pcboard_dat", "missing-line-108", pcboard_dat(100))
+    write("conference_records", "three", conference_records(CONFERENCES))
+    write("conference_records", "length-600", conference_records(CONFERENCES, 600))
+    write("conference_records", "partial-record", conference_records(CONFERENCES)[:-100])
+    write("conference_records", "length-547", struct.pack("<H", 547) + bytes(547))
+    write("conference_text", "three", conference_text(CONFERENCES))
+    write("conference_text", "partial", conference_text(CONFERENCES)[:-20])
+    records = [(b"C:\\PCB\\GEN\\DIR1", b"C:\\FILES\\UTIL\\", b"Utilities", 2),
+               (b"", b"", b"", 0), (b"A" * 30, b"B" * 30, b"C" * 35, 4)]
+    write("dir_list", "three", dir_list(records))
+    write("dir_list", "not-whole", dir_list(records)[:-1])
+    write("areas_file", "areas", b"# the areas\n/srv/bbs/dir1 /srv/files/one\n"
+                                 b"C:\\PCB\\DIR20 D:\\DL20 10 # twenty\r\n\n"
+                                 b"  a\tb\t96\n")
+    write("areas_file", "bad-limit", b"a b 0\n")
+
+
 # ---- text ---------------------------------------------------------------------------
 
 def text_reader_seeds(corpus):
@@ -528,6 +599,7 @@ def main():
     command_line_seeds()
     description_seeds(corpus)
     shell_line_seeds()
+    pcboard_config_seeds()
     hyp_seeds()
     zip_reduce_seeds()
     zip_directory_seeds()
