@@ -31,6 +31,51 @@ void printProgress(RunContext& context, const std::string& fileName) {
   context.console.printText(text);
 }
 
+// Why the archive gave no description, in words, with what the extractor said; empty
+// when the interpreter cannot tell. Control characters of the detail, which may quote
+// names from the archive, are not sent to the terminal.
+std::string reasonInWords(const ExtractionOutcome& outcome) {
+  std::string_view words;
+  switch (outcome.reason) {
+    case ExtractionReason::kUnknown:
+    case ExtractionReason::kExtracted:
+      return "";
+    case ExtractionReason::kNoDescription:
+      words = "The archive holds no FILE_ID.DIZ or DESC.SDI";
+      break;
+    case ExtractionReason::kDamaged:
+      words = "The archive is damaged";
+      break;
+    case ExtractionReason::kEncrypted:
+      words = "The description is encrypted";
+      break;
+    case ExtractionReason::kUnsupportedMethod:
+      words = "The description is packed by a method no extractor decodes";
+      break;
+    case ExtractionReason::kToolMissing:
+      words = "No archiver that could read it is installed";
+      break;
+    case ExtractionReason::kToolTimedOut:
+      words = "The archivers ran out of time";
+      break;
+    case ExtractionReason::kToolFailed:
+      words = "The archiver failed";
+      break;
+    case ExtractionReason::kUnsafeMemberName:
+      words = "The description's name in the archive is unsafe";
+      break;
+    case ExtractionReason::kUnreadable:
+      words = "The archive could not be read";
+      break;
+  }
+  std::string text(words);
+  if (!outcome.detail.empty()) text += ": " + outcome.detail;
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return text;
+}
+
 // Opens FILE_ID.DIZ, failing that DESC.SDI, on channel 3; each open under its own
 // guard.
 DescriptionSource probe(RunContext& context) {
@@ -117,6 +162,11 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
   s = runShell(context, line);
   if (!s.ok()) return s;
   *source = probe(context);
+  if (*source == DescriptionSource::kNone && context.verbose) {
+    // The skip report is out; the reason follows it on a line of its own.
+    std::string reason = reasonInWords(context.platform.interpreter.lastExtraction());
+    if (!reason.empty()) context.console.printLine(reason);
+  }
   return Status::Ok();
 }
 

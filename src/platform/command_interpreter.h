@@ -1,11 +1,14 @@
 // CommandInterpreter runs one command line to its end. Only whether it could be run
 // comes back: no exit status and no output, which each command line redirects itself.
+// The program's own command layer also tells what came of the extraction that the last
+// line asked for; an outside interpreter cannot.
 #ifndef KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 #define KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 
 #include <string>
 
 #include "platform/base/status.h"
+#include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
 
@@ -25,6 +28,10 @@ class CommandInterpreter {
   // interpreter: it takes every character of a line literally, and its DIR of a
   // directory that does not exist lists nothing, so the run judges such things itself.
   virtual bool isBuiltIn() const = 0;
+  // What came of the archiver command of the last line run: a description member
+  // written, or why none was. kUnknown when that line ran no archiver command, or when
+  // the interpreter cannot see into what it runs.
+  virtual ExtractionOutcome lastExtraction() const = 0;
   // `commandLine` will be run soon, unchanged: an interpreter may begin on it early
   // (on other threads), as long as running it then gives what it would have given
   // anyway. Nothing comes back; the line still runs through run().

@@ -81,6 +81,9 @@ class RecordingInterpreter : public CommandInterpreter {
   bool isBuiltIn() const override { return builtIn_; }
   // Whether the run takes this interpreter for the program's own command layer.
   void setBuiltIn(bool builtIn) { builtIn_ = builtIn; }
+  // What lastExtraction() answers after every line; kUnknown unless a test sets it.
+  ExtractionOutcome lastExtraction() const override { return extraction_; }
+  void setLastExtraction(ExtractionOutcome outcome) { extraction_ = std::move(outcome); }
 
   Status run(const std::string& commandLine) override {
     lines_.push_back(commandLine);
@@ -100,6 +103,7 @@ class RecordingInterpreter : public CommandInterpreter {
   std::vector<std::string> prefetched_;
   Effect effect_;
   bool builtIn_ = false;
+  ExtractionOutcome extraction_;
 };
 
 // Grants the locks, or answers as a test tells it.

@@ -40,6 +40,7 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
       }
     }
     if (!extracted.targetFailure.ok()) context.noteWriteFailure(extracted.targetFailure);
+    context.noteExtraction(std::move(extracted.outcome));
     return true;
   };
 }

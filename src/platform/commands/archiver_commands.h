@@ -1,7 +1,8 @@
 // The archiver commands of the built-in layer ("PKUNZIP -O archive FILE_ID.DIZ
 // DESC.SDI"): each hands its archive and the wanted members to an ArchiveExtractor,
 // which writes what it finds into the current directory. A member the archive does not
-// yield is simply not written; nothing is reported.
+// yield is simply not written; nothing is reported on the output, but the command
+// keeps the extractor's account of why for the interpreter to tell.
 #ifndef KORVANE_PLATFORM_COMMANDS_ARCHIVER_COMMANDS_H_
 #define KORVANE_PLATFORM_COMMANDS_ARCHIVER_COMMANDS_H_
 

@@ -36,6 +36,7 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
 }
 
 Status BuiltinInterpreter::run(const std::string& commandLine) {
+  lastExtraction_ = {};
   ShellLine parsed;
   if (!parseShellLine(commandLine, &parsed)) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
@@ -44,6 +45,7 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
   CommandContext context(resolver_, std::move(parsed.redirection), memory_);
   try {
     execute(parsed.words, context);
+    lastExtraction_ = context.extraction();
   } catch (const std::bad_alloc&) {
     // The caller's checks after a command (the merge's among them) still run.
     return Status::Failure("running \"" + commandLine + "\": out of memory");

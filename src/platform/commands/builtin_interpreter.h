@@ -28,6 +28,7 @@ class BuiltinInterpreter : public CommandInterpreter {
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
+  ExtractionOutcome lastExtraction() const override { return lastExtraction_; }
   // Passes the line to the announcement of its command, if it has one; the line's IF
   // EXIST conditions and output are left for when it runs.
   void prefetch(const std::string& commandLine) override;
@@ -41,6 +42,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   BuiltinCommandTable commands_;
   MemoryFiles* memory_;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
+  ExtractionOutcome lastExtraction_;                 // of the last line run
 };
 
 // The real layer's table: VER, DIR, DEL, ATTRIB -H -R -S, COPY, COPY/Y, and the

@@ -13,6 +13,7 @@
 
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
+#include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
 
@@ -73,6 +74,11 @@ class CommandContext {
   void noteWriteFailure(Status failure);
   const Status& writeFailure() const { return writeFailure_; }
 
+  // What came of the extraction an archiver command carried out; kUnknown until one
+  // has.
+  void noteExtraction(ExtractionOutcome outcome) { extraction_ = std::move(outcome); }
+  const ExtractionOutcome& extraction() const { return extraction_; }
+
  private:
   enum class OutputState {
     kUnopened,
@@ -91,6 +97,7 @@ class CommandContext {
   int fd_ = -1;
   std::string outputName_;  // the redirection target as messages name it
   Status writeFailure_;
+  ExtractionOutcome extraction_;
   std::string lastDosPath_;
   std::string lastHostPath_;
   std::string statusPath_;

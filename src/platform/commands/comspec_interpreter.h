@@ -21,6 +21,8 @@ class ComspecInterpreter : public CommandInterpreter {
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return false; }
+  // The archivers it starts say nothing the program could read.
+  ExtractionOutcome lastExtraction() const override { return {}; }
 
  private:
   std::string program_;

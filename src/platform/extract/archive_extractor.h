@@ -1,8 +1,9 @@
 // ArchiveExtractor stands where the DOS archivers stood: given an archiver command of
 // the program's archiver table and an archive, it takes the named description members
 // out of it. A member it cannot find or decode is simply not written, which the
-// program sees as a missing description. It returns the names it did write, and says
-// when a member could not be written into the target directory at all.
+// program sees as a missing description. It returns the names it did write, says
+// when a member could not be written into the target directory at all, and tells why
+// nothing was written when nothing was.
 #ifndef KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 
@@ -12,6 +13,7 @@
 
 #include "platform/base/status.h"
 #include "platform/extract/members/member_writer.h"
+#include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
 
@@ -22,6 +24,9 @@ struct ExtractedMembers {
   // archivers had no directory to work in; ok otherwise. A damaged archive is no such
   // failure.
   Status targetFailure;
+  // kExtracted when a name was written; otherwise why not, with the library's or the
+  // tool's message. kUnknown when the extractor cannot tell.
+  ExtractionOutcome outcome;
 };
 
 class ArchiveExtractor {

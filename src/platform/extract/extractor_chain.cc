@@ -173,6 +173,7 @@ ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
     }
   }
   extracted.targetFailure = std::move(record.targetFailure);
+  extracted.outcome = std::move(record.outcome);
   return extracted;
 }
 
@@ -196,8 +197,10 @@ ExtractionRecord ExtractorChain::extractRecorded(
   // archive need not even be opened.
   bool readAheadIsAll = s.ok() && ahead && !toolsLeft(*chain, *ahead) &&
                         currentIdentity(archiveHostPath) == ahead->archive;
-  if (s.ok() && !readAheadIsAll)
+  if (s.ok() && !readAheadIsAll) {
     s = openArchive(archiveHostPath, &fd, &archive, &identity);
+    if (!s.ok()) record.outcome = {ExtractionReason::kUnreadable, s.message()};
+  }
   if (!s.ok()) {
     record.failures.push_back(s.message());
     return record;
@@ -224,6 +227,7 @@ ExtractionRecord ExtractorChain::extractRecorded(
     if (!s.ok()) record.failures.push_back(s.message());
   }
   record.targetFailure = targetDirectory.failure();
+  record.outcome = extractionOutcome(record.requests);
   return record;
 }
 

@@ -3,7 +3,10 @@
 // them; the first is asked for every wanted member, each next one only for those the
 // archive may hold and the earlier ones could not decode. It owns the chain table and
 // looks each tool up once. The outside tools asked for one archive share one time
-// limit between them. An archive that cannot be read yields no member. The readers'
+// limit between them. An archive that cannot be read yields no member. The outcome
+// tells why nothing was written: the most telling reason an extractor gave for a
+// wanted member (encrypted, damaged, a method none decodes, over a tool's failure), and
+// "tool missing" only when no extractor could try. The readers'
 // part of an extraction announced through prefetch() is done ahead on worker threads,
 // each with readers of its own; the tools always run on the caller's thread.
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTOR_CHAIN_H_
@@ -54,6 +57,7 @@ struct ExtractionRecord {
   std::vector<std::string> failures;    // why extractors could not read, in order
   Status targetFailure;    // the first member that could not be written into the target
   bool readAhead = false;  // the readers' part came from reading ahead
+  ExtractionOutcome outcome;  // extracted, or the most telling reason why not
 };
 
 // How many worker threads read ahead: one fewer than the processors, at least one and

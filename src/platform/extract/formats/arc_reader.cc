@@ -44,7 +44,10 @@ Status ArcReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
       }
     }
   });
-  if (!failure.ok()) return failure;  // the tools may still know what to make of it
+  if (!failure.ok()) {  // the tools may still know what to make of it
+    noteReasonForOpen(requests, ExtractionReason::kDamaged, failure.message());
+    return failure;
+  }
   for (Pending& p : pending_) {
     MemberRequest& request = *p.request;
     if (!p.choice.chosen()) {
@@ -53,7 +56,12 @@ Status ArcReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     }
     request.storedName = p.member.name;
     std::optional<Packing> packing = packingOf(p.member.method);
-    if (!packing) continue;
+    if (!packing) {
+      noteReason(
+          request, ExtractionReason::kUnsupportedMethod,
+          p.member.name + " is packed by method " + std::to_string(p.member.method));
+      continue;
+    }
     Status s = extractPackedMember(archive,
                                    {.name = p.member.name,
                                     .dataOffset = p.member.dataOffset,

@@ -27,7 +27,10 @@ Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
   if (!anyOpen(requests)) return Status::Ok();
   members_.clear();
   Status failure = readArjMembers(archive, &members_);
-  if (!failure.ok()) return failure;  // arj may still know what to make of it
+  if (!failure.ok()) {  // arj may still know what to make of it
+    noteReasonForOpen(requests, ExtractionReason::kDamaged, failure.message());
+    return failure;
+  }
   for (MemberRequest& request : requests) {
     if (request.state != RequestState::kOpen) continue;
     const ArjMember* member = chooseMember(
@@ -38,7 +41,17 @@ Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
       continue;
     }
     request.storedName = member->listed.name;
-    if (member->listed.encrypted || member->method > kLastLh7Method) continue;
+    if (member->listed.encrypted) {
+      noteReason(request, ExtractionReason::kEncrypted,
+                 member->listed.name + " is encrypted");
+      continue;
+    }
+    if (member->method > kLastLh7Method) {
+      noteReason(
+          request, ExtractionReason::kUnsupportedMethod,
+          member->listed.name + " is packed by method " + std::to_string(member->method));
+      continue;
+    }
     Status s =
         extractPackedMember(archive, packedMember(*member), request, target, &data_);
     if (!s.ok() && failure.ok()) failure = s;

@@ -144,15 +144,20 @@ Status HypReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     // A choice from a folder stands only when the whole archive was read.
     if (!p.choice.chosen() || (!p.choice.final() && !readToEnd)) {
       if (readToEnd) request.state = RequestState::kSettled;
+      if (!failure.ok())
+        noteReason(request, ExtractionReason::kDamaged, failure.message());
       continue;
     }
     if (p.member.method != "ST") {  // no decoder for compressed members
       request.storedName = p.member.name;
+      noteReason(request, ExtractionReason::kUnsupportedMethod,
+                 p.member.name + " is packed by method " + p.member.method);
       continue;
     }
     MemberWriter writer(target, request.wantedName);
     Status s = writeStored(archive, p.member, writer);
     request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+    if (!s.ok()) noteReason(request, ExtractionReason::kDamaged, s.message());
     if (!s.ok() && failure.ok()) failure = s;
   }
   return failure;

@@ -33,6 +33,14 @@ Status libarchiveFailure(struct archive* a, std::string_view operation,
                          (reason != nullptr ? reason : "libarchive failed"));
 }
 
+// Why libarchive gave up on a member's data: it names a method it does not have as
+// unsupported; anything else (a CRC, data that does not decode) is damage.
+ExtractionReason decodingReason(const Status& failure) {
+  return failure.message().find("nsupported") != std::string::npos
+             ? ExtractionReason::kUnsupportedMethod
+             : ExtractionReason::kDamaged;
+}
+
 enum class Decoded { kNothing, kWritten, kUndecoded, kEncrypted, kTargetFailed };
 
 // One wanted member during the pass: the choice so far and what came of decoding it.
@@ -135,6 +143,7 @@ class Pass {
 
 Status Pass::run() {
   bool readToEnd = false;
+  Status headerFailure;
   while (!allFinal()) {
     struct archive_entry* entry = nullptr;
     int r = archive_read_next_header(a_, &entry);
@@ -143,12 +152,19 @@ Status Pass::run() {
       break;
     }
     if (r < ARCHIVE_WARN) {
-      failure_ = libarchiveFailure(a_, "reading", archive_.path);
+      headerFailure = libarchiveFailure(a_, "reading", archive_.path);
+      if (failure_.ok()) failure_ = headerFailure;
       break;
     }
     if (!offer(entry)) break;
   }
   settle(readToEnd);
+  // The members the pass did not reach may lie behind the damage.
+  for (Pending& p : pending_) {
+    if (!headerFailure.ok() && p.request->state == RequestState::kOpen) {
+      noteReason(*p.request, ExtractionReason::kDamaged, headerFailure.message());
+    }
+  }
   return failure_;
 }
 
@@ -174,7 +190,11 @@ bool Pass::offer(struct archive_entry* entry) {
   }
   if (targets.empty()) return true;  // its data is skipped with the next header
   if (archive_entry_is_encrypted(entry)) {
-    for (Pending* p : targets) p->decoded = Decoded::kEncrypted;
+    for (Pending* p : targets) {
+      p->decoded = Decoded::kEncrypted;
+      noteReason(*p->request, ExtractionReason::kEncrypted,
+                 std::string(name) + " is encrypted");
+    }
     return true;
   }
   return decode(targets);
@@ -193,8 +213,12 @@ bool Pass::decode(const std::vector<Pending*>& targets) {
     la_ssize_t n = archive_read_data(a_, buffer_.data(), buffer_.size());
     if (n == 0) return true;
     if (n < 0) {
-      for (Pending* p : active) p->decoded = Decoded::kUndecoded;
-      if (failure_.ok()) failure_ = libarchiveFailure(a_, "decoding", archive_.path);
+      Status undecoded = libarchiveFailure(a_, "decoding", archive_.path);
+      for (Pending* p : active) {
+        p->decoded = Decoded::kUndecoded;
+        noteReason(*p->request, decodingReason(undecoded), undecoded.message());
+      }
+      if (failure_.ok()) failure_ = undecoded;
       // Only a fatal error leaves no next header to read.
       return n != ARCHIVE_FATAL;
     }
@@ -266,11 +290,17 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
     r = zipExcerpt_.open(a.get());
   } else if (r == ARCHIVE_OK) {
     if (::lseek(archive.fd, 0, SEEK_SET) < 0) {
-      return libarchiveFailure(nullptr, "reading", archive.path, errno);
+      Status s = libarchiveFailure(nullptr, "reading", archive.path, errno);
+      noteReasonForOpen(requests, ExtractionReason::kUnreadable, s.message());
+      return s;
     }
     r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
   }
-  if (r != ARCHIVE_OK) return libarchiveFailure(a.get(), "opening", archive.path);
+  if (r != ARCHIVE_OK) {
+    Status s = libarchiveFailure(a.get(), "opening", archive.path);
+    noteReasonForOpen(requests, ExtractionReason::kDamaged, s.message());
+    return s;
+  }
   StoredTypes storedTypes(format_, archive, zipDirectory);
   return Pass(a.get(), archive, requests, target, buffer_, storedTypes).run();
 }

@@ -167,7 +167,10 @@ Status extractPackedMember(const ArchiveFile& archive, const PackedMember& membe
                            MemberRequest& request, TargetDirectory& target,
                            std::string* data) {
   Status s = unpackMember(archive, member, data);
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    noteReason(request, ExtractionReason::kDamaged, s.message());
+    return s;
+  }
   s = writeMember(target, request.wantedName, *data);
   request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
   return s;

@@ -206,15 +206,23 @@ Status ZipReduceReader::extract(const ArchiveFile& archive,
       directoryFailure = directory.read(archive);
       if (!directoryFailure.ok() && failure.ok()) failure = directoryFailure;
     }
+    if (!directoryFailure.ok()) {
+      noteReason(request, ExtractionReason::kDamaged, directoryFailure.message());
+    }
     const ZipEntry* member =
         directoryFailure.ok() ? directory.find(request.storedName) : nullptr;
     off_t dataOffset = 0;
     if (member == nullptr || member->method < kFirstReduceMethod ||
         member->method > kLastReduceMethod || member->encrypted()) {
+      if (member != nullptr && member->encrypted()) {
+        noteReason(request, ExtractionReason::kEncrypted,
+                   std::string(member->name) + " is encrypted");
+      }
       continue;  // not Reduced, or encrypted: for the tools that follow
     }
     Status s = zipDataOffset(archive, *member, &dataOffset);
     if (!s.ok()) {
+      noteReason(request, ExtractionReason::kDamaged, s.message());
       if (failure.ok()) failure = s;
       continue;
     }
@@ -223,6 +231,7 @@ Status ZipReduceReader::extract(const ArchiveFile& archive,
     if (s.ok()) s = Unreducer(archive, *member, dataOffset, writer).run(archive);
     if (s.ok()) s = writer.commit();
     request.state = s.ok() ? RequestState::kWritten : RequestState::kSettled;
+    if (!s.ok()) noteReason(request, ExtractionReason::kDamaged, s.message());
     if (!s.ok() && failure.ok()) failure = s;
   }
   return failure;

@@ -165,7 +165,10 @@ Status ZooReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
   if (!anyOpen(requests)) return Status::Ok();
   entries_.clear();
   Status failure = readZooDirectory(archive, &entries_);
-  if (!failure.ok()) return failure;  // the tools may still know what to make of it
+  if (!failure.ok()) {  // the tools may still know what to make of it
+    noteReasonForOpen(requests, ExtractionReason::kDamaged, failure.message());
+    return failure;
+  }
   for (MemberRequest& request : requests) {
     if (request.state != RequestState::kOpen) continue;
     const ZooEntry* entry = chooseMember(entries_, request.wantedName,
@@ -175,7 +178,15 @@ Status ZooReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
       continue;
     }
     request.storedName = entry->name;
-    if (!decodable(*entry)) continue;
+    if (!decodable(*entry)) {
+      noteReason(
+          request, ExtractionReason::kUnsupportedMethod,
+          entry->method == kStoredMethod || entry->method == kLh5Method
+              ? entry->name + " needs ZOO " + std::to_string(entry->majorVersion) + "." +
+                    std::to_string(entry->minorVersion)
+              : entry->name + " is packed by method " + std::to_string(entry->method));
+      continue;
+    }
     Status s =
         extractPackedMember(archive, packedMember(*entry), request, target, &data_);
     if (!s.ok() && failure.ok()) failure = s;

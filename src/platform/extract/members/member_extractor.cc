@@ -25,6 +25,86 @@ bool anyOpen(std::span<const MemberRequest> requests) {
   });
 }
 
+namespace {
+
+// How telling a reason is: the higher, the more it says about the archive itself.
+int rank(ExtractionReason reason) {
+  switch (reason) {
+    case ExtractionReason::kEncrypted:
+      return 10;
+    case ExtractionReason::kDamaged:
+      return 9;
+    case ExtractionReason::kUnsupportedMethod:
+      return 8;
+    case ExtractionReason::kUnsafeMemberName:
+      return 7;
+    case ExtractionReason::kUnreadable:
+      return 6;
+    case ExtractionReason::kToolTimedOut:
+      return 5;
+    case ExtractionReason::kToolFailed:
+      return 4;
+    case ExtractionReason::kToolMissing:
+      return 3;
+    case ExtractionReason::kNoDescription:
+      return 2;
+    case ExtractionReason::kExtracted:
+      return 1;
+    case ExtractionReason::kUnknown:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void noteReason(MemberRequest& request, ExtractionReason reason,
+                std::string_view detail) {
+  if (rank(reason) <= rank(request.reason)) return;
+  request.reason = reason;
+  request.detail = detail;
+}
+
+void noteReasonForOpen(std::span<MemberRequest> requests, ExtractionReason reason,
+                       std::string_view detail) {
+  for (MemberRequest& request : requests) {
+    if (request.state == RequestState::kOpen) noteReason(request, reason, detail);
+  }
+}
+
+void noteToolMissing(std::span<MemberRequest> requests, std::string_view tool) {
+  for (MemberRequest& request : requests) {
+    if (request.state != RequestState::kOpen) continue;
+    if (!request.missingTools.empty()) request.missingTools += ", ";
+    request.missingTools += tool;
+  }
+}
+
+ExtractionOutcome requestOutcome(const MemberRequest& request) {
+  if (request.state == RequestState::kWritten) return {ExtractionReason::kExtracted, ""};
+  // A method the readers do not decode is one for the tools; with none of them there,
+  // installing one is what helps.
+  bool onlyForTools = request.reason == ExtractionReason::kUnknown ||
+                      request.reason == ExtractionReason::kUnsupportedMethod;
+  if (onlyForTools && !request.toolStarted && !request.missingTools.empty()) {
+    return {ExtractionReason::kToolMissing, request.missingTools};
+  }
+  if (request.reason == ExtractionReason::kUnknown) {
+    return {ExtractionReason::kNoDescription, ""};
+  }
+  return {request.reason, request.detail};
+}
+
+ExtractionOutcome extractionOutcome(std::span<const MemberRequest> requests) {
+  ExtractionOutcome best{ExtractionReason::kNoDescription, ""};
+  for (const MemberRequest& request : requests) {
+    ExtractionOutcome outcome = requestOutcome(request);
+    if (outcome.reason == ExtractionReason::kExtracted) return outcome;
+    if (rank(outcome.reason) > rank(best.reason)) best = std::move(outcome);
+  }
+  return best;
+}
+
 bool MemberChoice::offer(std::string_view storedName) {
   if (final_) return false;
   bool top = isTopLevelMember(storedName);

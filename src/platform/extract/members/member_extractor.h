@@ -2,7 +2,9 @@
 // and how far it got, the rule that picks the archive member serving a wanted name, and
 // MemberExtractor, the interface each extractor implements. An extractor never fails as
 // a whole: what it could not do stays open in the requests for the next one, and its
-// Status says why.
+// Status says why. Each request keeps the most telling reason any extractor gave for
+// not writing it (a member encrypted or damaged tells more than a tool that failed on
+// it), and the chain takes the outcome of the whole extraction from them.
 #ifndef KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_MEMBERS_MEMBER_EXTRACTOR_H_
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
 
@@ -33,7 +36,32 @@ struct MemberRequest {
   // list of members and could not decode the one it picked; empty otherwise.
   std::string storedName;
   RequestState state = RequestState::kOpen;
+  // Why no extractor has written it yet, the most telling reason found so far (see
+  // noteReason), with the message of the library or tool; kUnknown while none gave one.
+  ExtractionReason reason = ExtractionReason::kUnknown;
+  std::string detail;
+  bool toolStarted = false;  // an outside tool was started for it
+  std::string missingTools;  // the tools that would have been asked for it but are not
+                             // installed: "unzip, 7zz"
 };
+
+// Keeps `reason` and `detail` as why `request` is not written unless it already holds a
+// more telling reason. From the most telling: encrypted, damaged, unsupported method,
+// unsafe member name, unreadable, out of time, a tool's failure, no description.
+void noteReason(MemberRequest& request, ExtractionReason reason, std::string_view detail);
+// noteReason for every request that is still kOpen.
+void noteReasonForOpen(std::span<MemberRequest> requests, ExtractionReason reason,
+                       std::string_view detail);
+// Notes that `tool` would have been asked for each open request but is not installed.
+void noteToolMissing(std::span<MemberRequest> requests, std::string_view tool);
+
+// What came of one request: kExtracted when it was written; otherwise its reason, where
+// "tool missing" stands in for a method the readers could not decode (or no reason at
+// all) when no tool could be started for it, and no reason at all is "no description".
+ExtractionOutcome requestOutcome(const MemberRequest& request);
+// What came of an extraction: kExtracted when a request was written, otherwise the most
+// telling of the requests' outcomes; kNoDescription when there are none.
+ExtractionOutcome extractionOutcome(std::span<const MemberRequest> requests);
 
 // The archive being read, opened read-only by the chain; a regular file.
 struct ArchiveFile {

@@ -94,6 +94,12 @@ Status readMemberList(int fd, const std::string& path, std::string* text) {
   }
 }
 
+// The stored name of the member that serves `request` is not handed to the tool.
+void noteUnsafeName(MemberRequest& request, const std::string& storedName) {
+  noteReason(request, ExtractionReason::kUnsafeMemberName,
+             "the archive stores it as \"" + storedName + "\"");
+}
+
 Status notStarted(std::string_view program) {
   return Status::Failure(std::string(program) +
                          " was not started: the archive's time for outside tools is "
@@ -125,6 +131,15 @@ class ToolSession {
   void clearOutput() { removeDirectoryContents(out_.get()); }
   // The last call ended by itself with a status that means failure.
   bool refused() const { return refused_; }
+  // Why the last call failed: the tool missing, out of time, or what its exit status
+  // tells.
+  ExtractionReason failureReason() const { return failureReason_; }
+  // The program the last call did not find, when it found none.
+  const std::string& missingProgram() const { return missingProgram_; }
+  // A tool was started, whatever came of it.
+  bool started() const { return started_; }
+  // Notes why the last call failed in the requests of `picks` that are still open.
+  void noteFailure(std::span<const Pick> picks, const Status& failure);
 
  private:
   void collect(std::vector<Pick>& picks, TargetDirectory& target);
@@ -148,6 +163,9 @@ class ToolSession {
   UniqueFd out_;
   std::string link_;
   bool refused_ = false;
+  bool started_ = false;
+  ExtractionReason failureReason_ = ExtractionReason::kToolFailed;
+  std::string missingProgram_;
 };
 
 Status ToolSession::prepare() {
@@ -174,7 +192,14 @@ Status ToolSession::prepare() {
 Status ToolSession::run(std::string_view program, std::span<const std::string_view> form,
                         const std::vector<Pick>& picks, int standardOutput) {
   std::string path = locate_(program);
-  if (path.empty()) return Status::Failure(std::string(program) + " is not installed");
+  refused_ = false;
+  failureReason_ = ExtractionReason::kToolFailed;
+  missingProgram_.clear();
+  if (path.empty()) {
+    failureReason_ = ExtractionReason::kToolMissing;
+    missingProgram_ = program;
+    return Status::Failure(std::string(program) + " is not installed");
+  }
   ToolInvocation invocation{
       path, {}, scratch_.path() + "/out", scratch_.path(), standardOutput};
   for (std::string_view argument : form) {
@@ -187,14 +212,24 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
     }
   }
   int exitStatus = 0;
-  refused_ = false;
-  if (budget_.spent()) return notStarted(path);
+  if (budget_.spent()) {
+    failureReason_ = ExtractionReason::kToolTimedOut;
+    return notStarted(path);
+  }
+  started_ = true;
   auto started = std::chrono::steady_clock::now();
   Status s = runTool(invocation, budget_.left(), &exitStatus);
   budget_.charge(std::chrono::steady_clock::now() - started);
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    // The tool had all the time left: if none is left now, the limit stopped it.
+    if (budget_.spent()) failureReason_ = ExtractionReason::kToolTimedOut;
+    return s;
+  }
   if (exitStatus > form_.highestSuccess) {
     refused_ = true;
+    for (const ExitMeaning& meaning : form_.exitMeanings) {
+      if (meaning.exitStatus == exitStatus) failureReason_ = meaning.reason;
+    }
     return Status::Failure(path + " failed with exit status " +
                            std::to_string(exitStatus));
   }
@@ -285,9 +320,12 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
   if (form_.takesStoredName && named) {
     for (MemberRequest* request : open) {
       std::string argument;
-      if (!storedNonRegular(request->storedName) &&
-          addressFor({request->storedName}, &argument))
+      if (storedNonRegular(request->storedName)) continue;
+      if (addressFor({request->storedName}, &argument)) {
         picks->push_back({request, argument});
+      } else {
+        noteUnsafeName(*request, request->storedName);
+      }
     }
     return Status::Ok();
   }
@@ -304,8 +342,14 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
     std::string argument;
     if (chosen == nullptr || chosen->encrypted) {
       request->state = RequestState::kSettled;
+      if (chosen != nullptr) {
+        noteReason(*request, ExtractionReason::kEncrypted,
+                   chosen->name + " is encrypted");
+      }
     } else if (addressFor(*chosen, &argument)) {
       picks->push_back({request, argument});
+    } else {
+      noteUnsafeName(*request, chosen->name);
     }
   }
   return Status::Ok();
@@ -313,7 +357,10 @@ Status ToolSession::choose(std::span<MemberRequest*> open, std::vector<Pick>* pi
 
 Status ToolSession::extractAndCollect(std::vector<Pick>& picks, TargetDirectory& target) {
   Status s = run(form_.program, form_.extractArguments, picks, -1);
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    noteFailure(picks, s);
+    return s;
+  }
   collect(picks, target);
   // A tool that matches the names itself and succeeded has shown the archive lacks
   // the ones it did not write.
@@ -324,7 +371,26 @@ Status ToolSession::extractAndCollect(std::vector<Pick>& picks, TargetDirectory&
       }
     }
   }
+  for (Pick& pick : picks) {
+    if (pick.request->state == RequestState::kOpen) {
+      noteReason(*pick.request, ExtractionReason::kToolFailed,
+                 std::string(form_.program) + " ended well but wrote no " +
+                     pick.request->wantedName);
+    }
+  }
   return Status::Ok();
+}
+
+void ToolSession::noteFailure(std::span<const Pick> picks, const Status& failure) {
+  for (const Pick& pick : picks) {
+    MemberRequest& request = *pick.request;
+    if (request.state != RequestState::kOpen) continue;
+    if (failureReason_ == ExtractionReason::kToolMissing) {
+      noteToolMissing(std::span<MemberRequest>(&request, 1), missingProgram_);
+    } else {
+      noteReason(request, failureReason_, failure.message());
+    }
+  }
 }
 
 // Finds, for each pick, the regular file of its wanted name that lies nearest the top
@@ -386,9 +452,14 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   }
   if (open.empty()) return Status::Ok();
   if (locate_(form_.program).empty()) {
+    noteToolMissing(requests, form_.program);
     return Status::Failure(std::string(form_.program) + " is not installed");
   }
-  if (budget_.spent()) return notStarted(form_.program);
+  if (budget_.spent()) {
+    Status s = notStarted(form_.program);
+    noteReasonForOpen(requests, ExtractionReason::kToolTimedOut, s.message());
+    return s;
+  }
   ToolSession session(form_, locate_, budget_, storedMembers_, archive);
   Status s = session.prepare();
   if (!s.ok()) {
@@ -402,8 +473,20 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   }
   std::vector<Pick> picks;
   s = session.choose(open, &picks);
+  if (!s.ok()) {
+    // The list could not be had: every request open for it learns why.
+    std::vector<Pick> all;
+    for (MemberRequest* request : open) all.push_back({request, ""});
+    session.noteFailure(all, s);
+  }
+  if (session.started()) {
+    for (MemberRequest* request : open) request->toolStarted = true;
+  }
   if (!s.ok() || picks.empty()) return s;
   s = session.extractAndCollect(picks, target);
+  if (session.started()) {
+    for (Pick& pick : picks) pick.request->toolStarted = true;
+  }
   if (!s.ok() && session.refused() && picks.size() > 1) {
     // One member the tool cannot decode fails the whole call; ask for each alone.
     for (Pick& pick : picks) {

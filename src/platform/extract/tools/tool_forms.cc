@@ -9,6 +9,13 @@ namespace korvane {
 constexpr std::string_view kUnzipList[] = {"-Z1", "{archive}"};
 constexpr std::string_view kUnzipExtract[] = {"-qq", "-o", "-j", "{archive}",
                                               "{members}"};
+// unzip: 2 and 3 are errors in the archive's format (a CRC among them), 51 an archive
+// that ends early, 81 a method or encryption it lacks, 82 a wrong password.
+constexpr ExitMeaning kUnzipExitMeanings[] = {
+    {2, ExtractionReason::kDamaged},    {3, ExtractionReason::kDamaged},
+    {51, ExtractionReason::kDamaged},   {81, ExtractionReason::kUnsupportedMethod},
+    {82, ExtractionReason::kEncrypted},
+};
 const ToolForm kUnzipForm = {.program = "unzip",
                              .listProgram = "",
                              .listArguments = kUnzipList,
@@ -16,7 +23,8 @@ const ToolForm kUnzipForm = {.program = "unzip",
                              .extractArguments = kUnzipExtract,
                              .address = MemberAddress::kEscapedStoredName,
                              .takesStoredName = true,
-                             .highestSuccess = 1};
+                             .highestSuccess = 1,
+                             .exitMeanings = kUnzipExitMeanings};
 
 // -spd: member names hold no wildcards.
 constexpr std::string_view kSevenZipList[] = {"l", "-slt", "--", "{archive}"};

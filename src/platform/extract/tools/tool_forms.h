@@ -31,6 +31,12 @@ enum class MemberAddress {
 using MemberLister = Status (*)(const ArchiveFile& archive,
                                 std::vector<ListedMember>* members);
 
+// What an exit status that means failure tells of the archive, for the tools that say.
+struct ExitMeaning {
+  int exitStatus;
+  ExtractionReason reason;
+};
+
 // One outside archiver. In the argument forms "{archive}" stands for the archive and
 // "{members}" for the chosen members, one argument each.
 struct ToolForm {
@@ -43,6 +49,8 @@ struct ToolForm {
   bool takesStoredName;  // may use a member's stored name that an earlier extractor read
   int highestSuccess;    // exit statuses from 0 to this one mean success
   MemberLister readMembers = nullptr;  // spares running the tool for its list
+  // The failures whose exit status tells why; any other is just the tool's failure.
+  std::span<const ExitMeaning> exitMeanings = {};
 };
 
 extern const ToolForm kUnzipForm;
