@@ -57,9 +57,8 @@ Status ArcReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     request.storedName = p.member.name;
     std::optional<Packing> packing = packingOf(p.member.method);
     if (!packing) {
-      noteReason(
-          request, ExtractionReason::kUnsupportedMethod,
-          p.member.name + " is packed by method " + std::to_string(p.member.method));
+      noteMethodNotDecoded(request, p.member.name + " is packed by method " +
+                                        std::to_string(p.member.method));
       continue;
     }
     Status s = extractPackedMember(archive,

@@ -47,9 +47,8 @@ Status ArjReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
       continue;
     }
     if (member->method > kLastLh7Method) {
-      noteReason(
-          request, ExtractionReason::kUnsupportedMethod,
-          member->listed.name + " is packed by method " + std::to_string(member->method));
+      noteMethodNotDecoded(request, member->listed.name + " is packed by method " +
+                                        std::to_string(member->method));
       continue;
     }
     Status s =

@@ -150,8 +150,8 @@ Status HypReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     }
     if (p.member.method != "ST") {  // no decoder for compressed members
       request.storedName = p.member.name;
-      noteReason(request, ExtractionReason::kUnsupportedMethod,
-                 p.member.name + " is packed by method " + p.member.method);
+      noteMethodNotDecoded(request,
+                           p.member.name + " is packed by method " + p.member.method);
       continue;
     }
     MemberWriter writer(target, request.wantedName);

@@ -33,12 +33,15 @@ Status libarchiveFailure(struct archive* a, std::string_view operation,
                          (reason != nullptr ? reason : "libarchive failed"));
 }
 
-// Why libarchive gave up on a member's data: it names a method it does not have as
-// unsupported; anything else (a CRC, data that does not decode) is damage.
-ExtractionReason decodingReason(const Status& failure) {
-  return failure.message().find("nsupported") != std::string::npos
-             ? ExtractionReason::kUnsupportedMethod
-             : ExtractionReason::kDamaged;
+// Notes why libarchive gave up on the member of `request`: it calls a method it does
+// not have unsupported, which the tools may still decode; anything else (a CRC, data
+// that does not decode, headers it cannot read) is damage.
+void noteLibarchiveFailure(MemberRequest& request, const Status& failure) {
+  if (failure.message().find("nsupported") != std::string::npos) {
+    noteMethodNotDecoded(request, failure.message());
+  } else {
+    noteReason(request, ExtractionReason::kDamaged, failure.message());
+  }
 }
 
 enum class Decoded { kNothing, kWritten, kUndecoded, kEncrypted, kTargetFailed };
@@ -162,7 +165,7 @@ Status Pass::run() {
   // The members the pass did not reach may lie behind the damage.
   for (Pending& p : pending_) {
     if (!headerFailure.ok() && p.request->state == RequestState::kOpen) {
-      noteReason(*p.request, ExtractionReason::kDamaged, headerFailure.message());
+      noteLibarchiveFailure(*p.request, headerFailure);
     }
   }
   return failure_;
@@ -216,7 +219,7 @@ bool Pass::decode(const std::vector<Pending*>& targets) {
       Status undecoded = libarchiveFailure(a_, "decoding", archive_.path);
       for (Pending* p : active) {
         p->decoded = Decoded::kUndecoded;
-        noteReason(*p->request, decodingReason(undecoded), undecoded.message());
+        noteLibarchiveFailure(*p->request, undecoded);
       }
       if (failure_.ok()) failure_ = undecoded;
       // Only a fatal error leaves no next header to read.
@@ -298,7 +301,9 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
   }
   if (r != ARCHIVE_OK) {
     Status s = libarchiveFailure(a.get(), "opening", archive.path);
-    noteReasonForOpen(requests, ExtractionReason::kDamaged, s.message());
+    for (MemberRequest& request : requests) {
+      if (request.state == RequestState::kOpen) noteLibarchiveFailure(request, s);
+    }
     return s;
   }
   StoredTypes storedTypes(format_, archive, zipDirectory);

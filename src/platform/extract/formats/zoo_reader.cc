@@ -179,8 +179,8 @@ Status ZooReader::extract(const ArchiveFile& archive, std::span<MemberRequest> r
     }
     request.storedName = entry->name;
     if (!decodable(*entry)) {
-      noteReason(
-          request, ExtractionReason::kUnsupportedMethod,
+      noteMethodNotDecoded(
+          request,
           entry->method == kStoredMethod || entry->method == kLh5Method
               ? entry->name + " needs ZOO " + std::to_string(entry->majorVersion) + "." +
                     std::to_string(entry->minorVersion)

@@ -34,9 +34,9 @@ int rank(ExtractionReason reason) {
       return 10;
     case ExtractionReason::kDamaged:
       return 9;
-    case ExtractionReason::kUnsupportedMethod:
+    case ExtractionReason::kUnsafeMemberName:  // no tool was asked, for safety
       return 8;
-    case ExtractionReason::kUnsafeMemberName:
+    case ExtractionReason::kUnsupportedMethod:
       return 7;
     case ExtractionReason::kUnreadable:
       return 6;
@@ -65,6 +65,10 @@ void noteReason(MemberRequest& request, ExtractionReason reason,
   request.detail = detail;
 }
 
+void noteMethodNotDecoded(MemberRequest& request, std::string_view detail) {
+  if (request.methodNotDecoded.empty()) request.methodNotDecoded = detail;
+}
+
 void noteReasonForOpen(std::span<MemberRequest> requests, ExtractionReason reason,
                        std::string_view detail) {
   for (MemberRequest& request : requests) {
@@ -82,17 +86,17 @@ void noteToolMissing(std::span<MemberRequest> requests, std::string_view tool) {
 
 ExtractionOutcome requestOutcome(const MemberRequest& request) {
   if (request.state == RequestState::kWritten) return {ExtractionReason::kExtracted, ""};
+  if (request.reason != ExtractionReason::kUnknown)
+    return {request.reason, request.detail};
   // A method the readers do not decode is one for the tools; with none of them there,
   // installing one is what helps.
-  bool onlyForTools = request.reason == ExtractionReason::kUnknown ||
-                      request.reason == ExtractionReason::kUnsupportedMethod;
-  if (onlyForTools && !request.toolStarted && !request.missingTools.empty()) {
+  if (!request.toolStarted && !request.missingTools.empty()) {
     return {ExtractionReason::kToolMissing, request.missingTools};
   }
-  if (request.reason == ExtractionReason::kUnknown) {
-    return {ExtractionReason::kNoDescription, ""};
+  if (!request.methodNotDecoded.empty()) {
+    return {ExtractionReason::kUnsupportedMethod, request.methodNotDecoded};
   }
-  return {request.reason, request.detail};
+  return {ExtractionReason::kNoDescription, ""};
 }
 
 ExtractionOutcome extractionOutcome(std::span<const MemberRequest> requests) {

@@ -40,24 +40,32 @@ struct MemberRequest {
   // noteReason), with the message of the library or tool; kUnknown while none gave one.
   ExtractionReason reason = ExtractionReason::kUnknown;
   std::string detail;
+  // Why a reader inside the process did not decode the member's method, when one did
+  // not: the tools that follow may well decode it, so this stands only when no tool
+  // gives a reason of its own.
+  std::string methodNotDecoded;
   bool toolStarted = false;  // an outside tool was started for it
   std::string missingTools;  // the tools that would have been asked for it but are not
                              // installed: "unzip, 7zz"
 };
 
 // Keeps `reason` and `detail` as why `request` is not written unless it already holds a
-// more telling reason. From the most telling: encrypted, damaged, unsupported method,
-// unsafe member name, unreadable, out of time, a tool's failure, no description.
+// more telling reason. From the most telling: encrypted, damaged, an unsafe member name
+// (for which no tool was asked), a method not decoded, unreadable, out of time, a
+// tool's failure, a tool missing, no description.
 void noteReason(MemberRequest& request, ExtractionReason reason, std::string_view detail);
+// A reader does not decode the method of the member of `request` (see methodNotDecoded);
+// the first reader to say so is kept.
+void noteMethodNotDecoded(MemberRequest& request, std::string_view detail);
 // noteReason for every request that is still kOpen.
 void noteReasonForOpen(std::span<MemberRequest> requests, ExtractionReason reason,
                        std::string_view detail);
 // Notes that `tool` would have been asked for each open request but is not installed.
 void noteToolMissing(std::span<MemberRequest> requests, std::string_view tool);
 
-// What came of one request: kExtracted when it was written; otherwise its reason, where
-// "tool missing" stands in for a method the readers could not decode (or no reason at
-// all) when no tool could be started for it, and no reason at all is "no description".
+// What came of one request: kExtracted when it was written; otherwise its reason. Without
+// one, a tool missing when none could be started for it (nothing else could have
+// tried), else the method the readers did not decode, else no description.
 ExtractionOutcome requestOutcome(const MemberRequest& request);
 // What came of an extraction: kExtracted when a request was written, otherwise the most
 // telling of the requests' outcomes; kNoDescription when there are none.
