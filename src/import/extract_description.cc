@@ -8,6 +8,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/interrupts.h"
 #include "platform/vocabulary/archiver_table.h"
+#include "platform/vocabulary/extraction_outcome.h"
 #include "platform/vocabulary/scratch_names.h"
 #include "run/context/failure_guard.h"
 #include "run/context/run_context.h"

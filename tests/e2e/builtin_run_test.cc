@@ -665,5 +665,50 @@ TEST_F(BuiltinRunTest, AnsiArtAndUtf8TextsBecomeCleanEntries) {
       << result.console;
 }
 
+// With -V each skipped archive's skip report is followed by why, in words, on a line of
+// its own: a damaged member, an encrypted one, none at all, and a method only an
+// archiver that is not installed decodes. Without -V the console is as it always was.
+TEST_F(BuiltinRunTest, VerboseRunsSayWhyAnArchiveWasSkipped) {
+  make("NODESC.ZIP", kZip, {"README.TXT"});
+  make("CRYPT.ZIP", {"zip", "-q", "-X", "-P", "secret"}, {"README.TXT"}, "Secret\r\n");
+  make("CRC.ZIP", {"zip", "-q", "-X", "-0"}, {}, "Stored description\r\n");
+  std::string stored = dir_.read("Files/CRC.ZIP");
+  stored.replace(stored.find("Stored description"), 18, "Stored descriptioN");
+  dir_.write("Files/CRC.ZIP", stored);
+  dir_.setDate("Files/CRC.ZIP", 1996, 1, 5);
+  std::filesystem::copy_file(KORVANE_FIXTURES_DIR "/archives/METHOD4.ARJ",
+                             dir_.path() + "/Files/OLD4.ARJ");
+  dir_.setDate("Files/OLD4.ARJ", 1996, 1, 5);
+  const std::string noTools = "PATH=" + dir_.folder("no-tools");
+  const std::string skipped = "No descriptions found...   SKIPPED";
+
+  Result plain = run({"../lists/dir20", "../files"}, {noTools});
+  EXPECT_EQ(plain.exitStatus, 0) << plain.console;
+  EXPECT_NE(plain.console.find(consoleLines(
+                {progress("CRC.ZIP") + skipped, progress("CRYPT.ZIP") + skipped,
+                 progress("NODESC.ZIP") + skipped, progress("OLD4.ARJ") + skipped, "",
+                 "No modifications neccesary..."})),
+            std::string::npos)
+      << plain.console;
+
+  Result verbose = run({"../lists/dir20", "../files", "-V"}, {noTools});
+  EXPECT_EQ(verbose.exitStatus, 0) << verbose.console;
+  const std::string damaged = progress("CRC.ZIP") + skipped +
+                              "\r\nThe archive is damaged: decoding ../Files/CRC.ZIP: "
+                              "ZIP bad CRC";
+  EXPECT_NE(verbose.console.find(damaged), std::string::npos) << verbose.console;
+  EXPECT_NE(
+      verbose.console.find(consoleLines(
+          {progress("CRYPT.ZIP") + skipped,
+           "The description is encrypted: FILE_ID.DIZ is encrypted",
+           progress("NODESC.ZIP") + skipped,
+           "The archive holds no FILE_ID.DIZ or DESC.SDI", progress("OLD4.ARJ") + skipped,
+           "No archiver that could read it is installed: arj, 7zz, unar", "",
+           "No modifications neccesary..."})),
+      std::string::npos)
+      << verbose.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing);
+}
+
 }  // namespace
 }  // namespace korvane::e2e

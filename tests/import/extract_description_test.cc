@@ -174,6 +174,60 @@ TEST_F(ExtractDescriptionTest, NeitherFileGivesTheSkippedReport) {
   }
 }
 
+// With -V the skip report is followed, on a line of its own, by why the archive gave no
+// description, as the command interpreter tells it; without -V, or when the interpreter
+// cannot tell, the console is as it always was.
+TEST_F(ExtractDescriptionTest, VerboseSkipReportIsFollowedByTheReason) {
+  using R = ExtractionReason;
+  const struct {
+    ExtractionOutcome told;
+    std::string line;  // after the skip report, with -V
+  } cases[] = {
+      {{R::kUnknown, ""}, ""},
+      {{R::kNoDescription, ""}, "The archive holds no FILE_ID.DIZ or DESC.SDI\r\n"},
+      {{R::kDamaged, "FILE_ID.DIZ: fails its CRC"},
+       "The archive is damaged: FILE_ID.DIZ: fails its CRC\r\n"},
+      {{R::kEncrypted, "FILE_ID.DIZ is encrypted"},
+       "The description is encrypted: FILE_ID.DIZ is encrypted\r\n"},
+      {{R::kUnsupportedMethod, "method 77"},
+       "The description is packed by a method no extractor decodes: method 77\r\n"},
+      {{R::kToolMissing, "arj, 7zz, unar"},
+       "No archiver that could read it is installed: arj, 7zz, unar\r\n"},
+      {{R::kToolTimedOut, "arj was stopped after 30000 ms"},
+       "The archivers ran out of time: arj was stopped after 30000 ms\r\n"},
+      {{R::kToolFailed, "/usr/bin/arj failed with exit status 3"},
+       "The archiver failed: /usr/bin/arj failed with exit status 3\r\n"},
+      {{R::kUnsafeMemberName, "the archive stores it as \"../FILE_ID.DIZ\""},
+       "The description's name in the archive is unsafe: the archive stores it as "
+       "\"../FILE_ID.DIZ\"\r\n"},
+      {{R::kUnreadable, "opening D.ZIP: Permission denied"},
+       "The archive could not be read: opening D.ZIP: Permission denied\r\n"},
+      // A name from the archive cannot move the cursor or clear the screen.
+      {{R::kUnsafeMemberName, "\"\x1b[2J\r\n\x7f\""},
+       "The description's name in the archive is unsafe: \"?[2J???\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool verbose : {false, true}) {
+      FakePlatform fake;
+      RunContext context(fake.platform);
+      context.diskDir = kDiskDir;
+      context.verbose = verbose;
+      fake.interpreter.setLastExtraction(c.told);
+      DescriptionSource source = DescriptionSource::kFileIdDiz;
+      ASSERT_TRUE(extractDescription(context, entryOf("DEMO.ZIP"), &source).ok());
+      EXPECT_EQ(fake.console.text(), kProgress + kSkipped + (verbose ? c.line : ""))
+          << extractionReasonName(c.told.reason) << " verbose " << verbose;
+      EXPECT_EQ(context.console.column(), 0u);
+    }
+  }
+  // A description that was found needs no reason.
+  archiveHolds(kDemoExtract, {{"FILE_ID.DIZ", "from the DIZ"}});
+  fake_.interpreter.setLastExtraction({R::kDamaged, "DESC.SDI: fails its CRC"});
+  context_.verbose = true;
+  EXPECT_EQ(extract(), DescriptionSource::kFileIdDiz);
+  EXPECT_EQ(fake_.console.text(), kProgress);
+}
+
 TEST_F(ExtractDescriptionTest, LeftoverDescriptionIsRemovedBeforeTheExtraction) {
   files()["FILE_ID.DIZ"] = "from the archive before";
   files()["DESC.SDI"] = "from the archive before";

@@ -46,7 +46,7 @@ class RecordingExtractor : public ArchiveExtractor {
       }
       written.push_back(member);
     }
-    return {written, targetFailure};
+    return {written, targetFailure, outcome};
   }
   void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
                 const std::vector<std::string>& memberNames) override {
@@ -58,6 +58,7 @@ class RecordingExtractor : public ArchiveExtractor {
   std::vector<std::string> prefetched;
   std::string held;
   Status targetFailure;
+  ExtractionOutcome outcome;  // what every extraction says came of it
 };
 
 class BuiltinInterpreterTest : public ::testing::Test {
@@ -360,6 +361,31 @@ TEST_F(BuiltinInterpreterTest, AMemberThatCannotBeWrittenFailsTheLine) {
       Status::Failure("writing ./DESC.SDI: No space left on device");
   run("PKUNZIP -O ARC\\DEMO.X FILE_ID.DIZ DESC.SDI >NUL",
       "writing ./DESC.SDI: No space left on device");
+}
+
+// The layer tells what came of the extraction the last line asked for, and only of that
+// line: one that extracted nothing, or did not get as far as the extractor, tells
+// nothing.
+TEST_F(BuiltinInterpreterTest, TheLastLineTellsWhatCameOfItsExtraction) {
+  scratch_.reset({{"ARC", kDirectory}});
+  const ExtractionOutcome damaged{ExtractionReason::kDamaged, "bad CRC"};
+  extractor_.outcome = damaged;
+  EXPECT_EQ(ExtractionOutcome{}, interpreter_.lastExtraction()) << "before any line";
+  const struct {
+    const char* line;
+    ExtractionOutcome told;
+  } lines[] = {
+      {"IF EXIST ARC\\DEMO.ZIP PKUNZIP -O ARC\\DEMO.ZIP FILE_ID.DIZ >NUL", {}},
+      {"PKUNZIP -O ARC\\DEMO.ZIP FILE_ID.DIZ >NUL", damaged},
+      {"DEL FILE_ID.DIZ", {}},
+      {"ARJ E ARC\\OLD.ARJ FILE_ID.DIZ DESC.SDI >NUL", damaged},
+      {"ARJ E ARC\\OLD.ARJ ..\\X.DIZ >NUL", {}},   // refused before the extractor
+      {"ARJ E Q:\\OLD.ARJ FILE_ID.DIZ >NUL", {}},  // no such drive
+  };
+  for (const auto& l : lines) {
+    run(l.line);
+    EXPECT_EQ(l.told, interpreter_.lastExtraction()) << l.line;
+  }
 }
 
 // With memory, the scratch files of the current directory are made, found, and removed

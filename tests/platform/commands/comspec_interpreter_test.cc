@@ -56,6 +56,13 @@ TEST_F(ComspecInterpreterTest, ExitStatusIsNotLookedAt) {
   EXPECT_TRUE(s.ok()) << s.message();
 }
 
+// What the archivers it starts made of an archive, an outside interpreter cannot tell.
+TEST_F(ComspecInterpreterTest, WhatCameOfAnExtractionIsUnknown) {
+  ComspecInterpreter interpreter(script("fails.sh", "#!/bin/sh\nexit 3\n", 0755));
+  EXPECT_TRUE(interpreter.run("PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ >NUL").ok());
+  EXPECT_EQ(ExtractionReason::kUnknown, interpreter.lastExtraction().reason);
+}
+
 // The program holds signals back and may ignore some while it rebuilds the listing;
 // the interpreter must start with none of that.
 TEST_F(ComspecInterpreterTest, StartsWithNoSignalBlockedOrIgnored) {
