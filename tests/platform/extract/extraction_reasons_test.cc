@@ -226,6 +226,38 @@ TEST_F(ExtractionReasonTest, TheRealToolsAddTheirVerdicts) {
   }
 }
 
+// What the readers found out while reading ahead is kept with what they wrote: the
+// outcome is the one the extraction would have had anyway.
+TEST_F(ExtractionReasonTest, ReadingAheadKeepsTheReasons) {
+  const std::string storedZip = zipArchive({{"FILE_ID.DIZ", kText}});
+  const struct {
+    const char* command;
+    std::string path;
+    R outcome;
+  } cases[] = {
+      {"PKUNZIP -O", archive("CRC.ZIP", replaced(storedZip, kText, kOtherText)),
+       R::kDamaged},
+      {"PKUNZIP -O", archive("METHOD.ZIP", withZipMethod(storedZip, 77)),
+       R::kToolMissing},
+      {"PKUNZIP -O", archive("NONE.ZIP", zipArchive({{"README.TXT", kText}})),
+       R::kNoDescription},
+      {"ZOO E",
+       archive("LZW.ZOO",
+               zooArchive({{.name = "FILE_ID.DIZ", .data = kText, .method = 1}})),
+       R::kToolMissing},
+  };
+  ExtractorChain chain(searchPathLocator(noTools_), kToolTimeLimit, 2);
+  for (const auto& c : cases) {
+    chain.prefetch(c.command, c.path, {"FILE_ID.DIZ", "DESC.SDI"});
+    chain.waitForReadAhead();
+    ExtractionRecord record = extract(chain, c.command, c.path);
+    EXPECT_TRUE(record.readAhead) << c.path;
+    EXPECT_EQ(extractionReasonName(c.outcome),
+              extractionReasonName(record.outcome.reason))
+        << c.path;
+  }
+}
+
 // An archive that is not there, or not a file, is unreadable before any extractor is
 // asked.
 TEST_F(ExtractionReasonTest, AnArchiveThatCannotBeOpenedIsUnreadable) {
