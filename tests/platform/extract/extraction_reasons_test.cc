@@ -122,6 +122,11 @@ TEST_F(ExtractionReasonTest, EachReaderSaysWhyItGaveUp) {
        R::kUnknown, R::kNoDescription},
       {"lzh crc", "LHA E", archive("CRC.LZH", replaced(lzh, kText, kOtherText)),
        R::kDamaged, R::kDamaged},
+      // libarchive does not know the method, nor therefore the archive: for the tools.
+      {"lzh method", "LHA E",
+       archive("PMARC.LZH",
+               lzhArchive({{.name = "FILE_ID.DIZ", .data = kText, .method = "-pm2-"}})),
+       R::kUnsupportedMethod, R::kToolMissing},
       {"arj without", "ARJ E", made("NONE.ARJ", "arj", {"a", "-y", "-m0"}, "README.TXT"),
        R::kUnknown, R::kNoDescription},
       {"arj crc", "ARJ E", archive("CRC.ARJ", replaced(storedArj, kText, kOtherText)),

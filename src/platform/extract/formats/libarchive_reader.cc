@@ -300,9 +300,17 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
     r = archive_read_open_fd(a.get(), archive.fd, kBlockSize);
   }
   if (r != ARCHIVE_OK) {
+    // libarchive knows an LZH by the method of its first member, and does not know
+    // every method the LHA family wrote (PMarc's, LArc's): one it does not know may be
+    // one for the tools. A ZIP it does not know is no ZIP.
     Status s = libarchiveFailure(a.get(), "opening", archive.path);
     for (MemberRequest& request : requests) {
-      if (request.state == RequestState::kOpen) noteLibarchiveFailure(request, s);
+      if (request.state != RequestState::kOpen) continue;
+      if (format_ == Format::kLha) {
+        noteMethodNotDecoded(request, s.message());
+      } else {
+        noteLibarchiveFailure(request, s);
+      }
     }
     return s;
   }
