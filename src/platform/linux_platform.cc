@@ -5,6 +5,7 @@
 
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/commands/comspec_interpreter.h"
+#include "platform/environment_options.h"
 #include "platform/terminal/command_tail.h"
 #include "platform/terminal/standard_streams.h"
 #include "platform/terminal/terminal_mode.h"
@@ -30,6 +31,8 @@ std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
       resolver, standardBuiltinCommands(extractor), &memory);
 }
 
+const char* environmentVariable(const char* name) { return std::getenv(name); }
+
 }  // namespace
 
 LinuxPlatform::ProcessSetup::ProcessSetup() {
@@ -54,11 +57,17 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
       }),
       locks_(resolver_),
+      report_(reportPathFrom(environmentVariable),
+              [this](const std::string& dosPath) {
+                std::string host;
+                return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
+              }),
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
       extractor_(environmentToolLocator(), toolTimeLimit_),
       interpreter_(interpreterFor(resolver_, extractor_, scratch_)),
       platform_{console_,      keys_,       files_, listings_,
-                *interpreter_, interrupts_, locks_, settings_} {
+                *interpreter_, interrupts_, locks_, report_,
+                settings_,     runOptionsFrom(environmentVariable)} {
   enterKeyMode(0);
 }
 

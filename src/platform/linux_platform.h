@@ -17,6 +17,7 @@
 #include "platform/files/host_file_system.h"
 #include "platform/files/host_listing_store.h"
 #include "platform/files/host_run_lock.h"
+#include "platform/files/report_file.h"
 #include "platform/platform.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/stdin_key_source.h"
@@ -54,6 +55,7 @@ class LinuxPlatform {
   StdinKeySource keys_;
   SignalInterrupts interrupts_;
   HostRunLock locks_;
+  ReportFile report_;
   std::chrono::milliseconds toolTimeLimit_;
   Status settings_;
   ExtractorChain extractor_;

@@ -17,6 +17,18 @@ class Interrupts;
 class KeySource;
 class ListingStore;
 class RunLock;
+class RunReport;
+
+// What the environment asks of the run beyond its command tail.
+struct RunOptions {
+  // Do everything up to the finish and change nothing: the entries are counted, not
+  // added.
+  bool dryRun = false;
+  // The report also has a record for each file the listing names already.
+  bool reportListed = false;
+  // Ok, or which setting holds a value it cannot take; the run reports it and ends.
+  Status problem;
+};
 
 struct Platform {
   ConsoleOutput& console;
@@ -26,8 +38,10 @@ struct Platform {
   CommandInterpreter& interpreter;
   Interrupts& interrupts;
   RunLock& locks;
+  RunReport& report;
   // Ok, or why a setting in the environment could not be taken.
   Status settings;
+  RunOptions options;
 };
 
 }  // namespace korvane

@@ -47,8 +47,8 @@ TEST(RunProgramTest, RunningOutOfMemoryIsAFatalError) {
     FakePlatform fake;
     ExhaustedFileSystem files(c.lengthError);
     MemoryListingStore listings(files);
-    Platform platform{fake.console,     fake.keys,       files,     listings,
-                      fake.interpreter, fake.interrupts, fake.locks};
+    Platform platform{fake.console,     fake.keys,       files,      listings,
+                      fake.interpreter, fake.interrupts, fake.locks, fake.report};
     EXPECT_EQ(runProgram(platform, "DIR20 DL20"), kExitFatalError) << c.reason;
     const std::string& text = fake.console.text();
     std::string report = std::string("<BEL>\r\nFATAL ERROR: ") + c.reason + "\r\n";

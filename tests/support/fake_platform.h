@@ -17,6 +17,7 @@
 #include "platform/key_source.h"
 #include "platform/platform.h"
 #include "platform/run_lock.h"
+#include "platform/run_report.h"
 #include "support/memory_file_system.h"
 #include "support/memory_listing_store.h"
 
@@ -131,6 +132,44 @@ class ScriptedLock : public RunLock {
   std::vector<std::string> taken_;
 };
 
+// Keeps the records of a report that was asked for; none is, unless a test says so.
+class RecordingReport : public RunReport {
+ public:
+  bool requested() const override { return requested_; }
+  Status open() override {
+    ++opens_;
+    return openFailure_;
+  }
+  std::string hostPath(const std::string& dosPath) override { return "/host/" + dosPath; }
+  Status write(std::string_view line) override {
+    if (!writeFailure_.ok()) return writeFailure_;
+    lines_.emplace_back(line);
+    return Status::Ok();
+  }
+  void prepareInterruptRecord(std::string_view before, std::string_view middle,
+                              std::string_view after) override {
+    interruptRecord_ = std::string(before) + "<STATUS>" + std::string(middle) +
+                       "<SIGNAL>" + std::string(after);
+  }
+
+  void request(Status openFailure = Status::Ok()) {
+    requested_ = true;
+    openFailure_ = std::move(openFailure);
+  }
+  void failWrites(Status failure) { writeFailure_ = std::move(failure); }
+  const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& interruptRecord() const { return interruptRecord_; }
+  int opens() const { return opens_; }
+
+ private:
+  bool requested_ = false;
+  Status openFailure_;
+  Status writeFailure_;
+  std::vector<std::string> lines_;
+  std::string interruptRecord_;
+  int opens_ = 0;
+};
+
 // The doubles above, put together as one platform.
 struct FakePlatform {
   RecordingConsole console;
@@ -140,7 +179,9 @@ struct FakePlatform {
   RecordingInterpreter interpreter;
   RecordingInterrupts interrupts;
   ScriptedLock locks;
-  Platform platform{console, keys, files, listings, interpreter, interrupts, locks};
+  RecordingReport report;
+  Platform platform{console,     keys,       files, listings, interpreter,
+                    interrupts,  locks,      report};
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/base/absolute_path.h"
+#include "platform/base/interrupt_record.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
 #include "platform/terminal/terminal_mode.h"
@@ -48,6 +49,7 @@ void onInterrupt(int sig) {
   removeToolDirectories();
   int count = gScratchCount.load(std::memory_order_acquire);
   for (int i = 0; i < count; ++i) unlink(gScratchPaths[i]);
+  writeInterruptRecord(sig);
   restoreTerminal();
   _exit(128 + sig);
 }

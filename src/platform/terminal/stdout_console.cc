@@ -11,6 +11,7 @@
 
 #include <cstddef>
 
+#include "platform/base/sigpipe_guard.h"
 #include "platform/terminal/cp437.h"
 
 namespace korvane {
@@ -19,40 +20,6 @@ namespace {
 
 // Large enough that a listing's worth of progress lines costs a handful of writes.
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the process
-// in the middle of its work. While this guard lives SIGPIPE is blocked, and one that
-// the guarded writes caused is taken off again, so a failed write is only a failure.
-// No process-wide disposition changes, so programs started later get the usual one.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigemptyset(&pipeSet_);
-    sigaddset(&pipeSet_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet_, &previousMask_);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeGuard() {
-    if (raised_ && !alreadyPending_) {
-      const timespec zero{};
-      while (sigtimedwait(&pipeSet_, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-  }
-  SigpipeGuard(const SigpipeGuard&) = delete;
-  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
-  void noteBrokenPipe() { raised_ = true; }
-
- private:
-  sigset_t pipeSet_;
-  sigset_t previousMask_;
-  bool alreadyPending_ = false;
-  bool raised_ = false;
-};
 
 // Writes all of `data`, going on after interruptions and partial writes. Returns false
 // when the descriptor takes no more; the caller drops the rest.
