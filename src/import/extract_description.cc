@@ -77,6 +77,34 @@ std::string reasonInWords(const ExtractionOutcome& outcome) {
   return text;
 }
 
+// The report's reason for an archive that gave no description file. An interpreter
+// that cannot tell leaves only that none appeared.
+SkipReason skipReasonOf(ExtractionReason reason) {
+  switch (reason) {
+    case ExtractionReason::kUnknown:
+    case ExtractionReason::kExtracted:
+    case ExtractionReason::kNoDescription:
+      return SkipReason::kNoDescription;
+    case ExtractionReason::kDamaged:
+      return SkipReason::kDamaged;
+    case ExtractionReason::kEncrypted:
+      return SkipReason::kEncrypted;
+    case ExtractionReason::kUnsupportedMethod:
+      return SkipReason::kUnsupportedMethod;
+    case ExtractionReason::kToolMissing:
+      return SkipReason::kToolMissing;
+    case ExtractionReason::kToolTimedOut:
+      return SkipReason::kToolTimedOut;
+    case ExtractionReason::kToolFailed:
+      return SkipReason::kToolFailed;
+    case ExtractionReason::kUnsafeMemberName:
+      return SkipReason::kUnsafeMemberName;
+    case ExtractionReason::kUnreadable:
+      return SkipReason::kUnreadable;
+  }
+  return SkipReason::kNoDescription;
+}
+
 // Opens FILE_ID.DIZ, failing that DESC.SDI, on channel 3; each open under its own
 // guard.
 DescriptionSource probe(RunContext& context) {
@@ -146,11 +174,11 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
   printProgress(context, entry.fileName);
   if (unlistable(entry)) {
     context.console.printLine("Name can not be listed...  SKIPPED");
-    return Status::Ok();
+    return context.report.skipped(entry.fileName, SkipReason::kListingCode);
   }
   if (unsafeForInterpreter(context, entry)) {
     context.console.printLine("Unsafe file name...        SKIPPED");
-    return Status::Ok();
+    return context.report.skipped(entry.fileName, SkipReason::kUnsafeFileName);
   }
   std::string line = extractionLine(context, entry);
   if (line.empty()) {
@@ -163,12 +191,15 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
   s = runShell(context, line);
   if (!s.ok()) return s;
   *source = probe(context);
-  if (*source == DescriptionSource::kNone && context.verbose) {
+  if (*source != DescriptionSource::kNone) return Status::Ok();
+  const ExtractionOutcome outcome = context.platform.interpreter.lastExtraction();
+  if (context.verbose) {
     // The skip report is out; the reason follows it on a line of its own.
-    std::string reason = reasonInWords(context.platform.interpreter.lastExtraction());
+    std::string reason = reasonInWords(outcome);
     if (!reason.empty()) context.console.printLine(reason);
   }
-  return Status::Ok();
+  return context.report.skipped(entry.fileName, skipReasonOf(outcome.reason),
+                                outcome.detail);
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "import/import_description.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "listing/dir_line.h"
 #include "listing/dos_text.h"
 #include "listing/listing_line.h"
+#include "platform/vocabulary/scratch_names.h"
 #include "run/context/console.h"
 #include "run/context/run_context.h"
 #include "shell/command_lines.h"
@@ -34,6 +36,10 @@ class DescriptionImport {
   Status run(bool* escPressed);
   // What the console shows once the import is over.
   void printOutcome();
+  // The entry as written, CR LF after each line; empty when the description had no
+  // line to write.
+  const std::string& written() const { return written_; }
+  int lines() const { return std::min(lineCount_, static_cast<int>(context_.maxLines)); }
 
  private:
   // The cleaning needs the whole text (a SAUCE record sits at its end, and whether it
@@ -47,6 +53,7 @@ class DescriptionImport {
   RunContext& context_;
   const DirEntry& entry_;
   std::string bytes_;
+  std::string written_;
   std::string currentLine_;
   int lineCount_ = 0;
   bool atEnd_ = false;
@@ -100,15 +107,15 @@ Status DescriptionImport::endLine(bool* finished) {
       *finished = true;
       return Status::Ok();
     }
-    Status s;
-    if (lineCount_ == 1) {
-      s = context_.channel2.writeLine(formatEntryLine(entry_.fileName, entry_.sizeField,
-                                                      entry_.dateField, currentLine_));
-      ++context_.entriesAdded;
-    } else {
-      s = context_.channel2.writeLine(formatContinuationLine(currentLine_));
-    }
+    const std::string line = lineCount_ == 1
+                                 ? formatEntryLine(entry_.fileName, entry_.sizeField,
+                                                   entry_.dateField, currentLine_)
+                                 : formatContinuationLine(currentLine_);
+    Status s = context_.channel2.writeLine(line);
     if (!s.ok()) return s;
+    if (lineCount_ == 1) ++context_.entriesAdded;
+    written_ += line;
+    written_ += "\r\n";
   }
   if (atEnd_) {
     *finished = true;
@@ -149,7 +156,12 @@ Status importDescription(RunContext& context, const DirEntry& entry,
   s = runShellLines(context, commands::removeDescriptionsAfterImport());
   if (!s.ok()) return s;
   import.printOutcome();
-  return Status::Ok();
+  if (import.written().empty()) {
+    return context.report.skipped(entry.fileName, SkipReason::kEmptyDescription);
+  }
+  return context.report.added(
+      entry.fileName, source == DescriptionSource::kDescSdi ? kDescSdi : kFileIdDiz,
+      import.lines(), import.written());
 }
 
 }  // namespace korvane

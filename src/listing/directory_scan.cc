@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "platform/platform.h"
 #include "platform/vocabulary/scratch_names.h"
 #include "run/context/failure_guard.h"
 #include "run/context/run_context.h"
@@ -23,9 +24,13 @@ Status captureDirectory(RunContext& context, bool* opened) {
       })) {
     return Status::Ok();
   }
-  interrupts.noteScratchFile(context.tempPath);
+  // A dry run writes no file: a scratch output at the listing's name may be an
+  // interrupted run's, which its next run needs.
+  const bool dryRun = context.platform.options.dryRun;
+  if (!dryRun) interrupts.noteScratchFile(context.tempPath);
   if (!guarded(context, Guard::kTempFile, [&] {
-        return context.channel2.open(context.platform.files, context.tempPath);
+        return dryRun ? context.channel2.openInMemory(context.tempPath)
+                      : context.channel2.open(context.platform.files, context.tempPath);
       })) {
     return Status::Ok();
   }

@@ -65,9 +65,9 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
       extractor_(environmentToolLocator(), toolTimeLimit_),
       interpreter_(interpreterFor(resolver_, extractor_, scratch_)),
-      platform_{console_,      keys_,       files_, listings_,
-                *interpreter_, interrupts_, locks_, report_,
-                settings_,     runOptionsFrom(environmentVariable)} {
+      platform_{
+          console_,    keys_,  files_,  listings_, *interpreter_,
+          interrupts_, locks_, report_, settings_, runOptionsFrom(environmentVariable)} {
   enterKeyMode(0);
 }
 

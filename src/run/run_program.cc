@@ -28,6 +28,7 @@ namespace {
 enum class Phase {
   kSettings,
   kCommandLine,
+  kReport,
   kLocks,
   kRecovery,
   kShellDialect,
@@ -61,12 +62,16 @@ struct Transition {
 };
 
 constexpr Transition kTransitions[] = {
+    {Phase::kSettings, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kSettings, Outcome::kDone, Phase::kCommandLine},
     {Phase::kCommandLine, Outcome::kUsage, Phase::kFinalExit},
     {Phase::kCommandLine, Outcome::kRefused, Phase::kFinalExit},
-    {Phase::kCommandLine, Outcome::kDone, Phase::kLocks},
+    {Phase::kCommandLine, Outcome::kDone, Phase::kReport},
+    {Phase::kReport, Outcome::kFailed, Phase::kFinalExit},
+    {Phase::kReport, Outcome::kDone, Phase::kLocks},
     {Phase::kLocks, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kLocks, Outcome::kDone, Phase::kRecovery},
+    {Phase::kRecovery, Outcome::kFailed, Phase::kFinalExit},
     {Phase::kRecovery, Outcome::kDone, Phase::kShellDialect},
     {Phase::kShellDialect, Outcome::kDone, Phase::kNameIndex},
     {Phase::kNameIndex, Outcome::kFailed, Phase::kFinalExit},
@@ -167,6 +172,38 @@ Outcome locksPhase(RunContext& context) {
   return Outcome::kDone;
 }
 
+// A setting of the environment that the run cannot take: a fatal error for those of
+// the platform, a failure report for the run's own options.
+Status settingsPhase(RunContext& context, Outcome* outcome) {
+  if (!context.platform.settings.ok()) return context.platform.settings;
+  const Status& problem = context.platform.options.problem;
+  if (!problem.ok()) {
+    reportSettingProblem(context.console, problem);
+    *outcome = Outcome::kFailed;
+  }
+  return Status::Ok();
+}
+
+// The report is opened before anything else is done, so that a report that cannot be
+// written stops the run before it has changed or locked anything.
+Outcome reportPhase(RunContext& context) {
+  Status s = context.report.open(context.listingPath, context.diskDir);
+  if (s.ok()) return Outcome::kDone;
+  reportReportFailure(context.console, s);
+  return Outcome::kFailed;
+}
+
+// A dry run changes nothing, so it does not restore a listing that an interrupted run
+// left to its backup; it says so and leaves that to a real run.
+Status recoveryPhase(RunContext& context, Outcome* outcome) {
+  if (!context.platform.options.dryRun) return recoverInterruptedMerge(context);
+  if (recoveryPending(context)) {
+    reportRecoveryPending(context);
+    *outcome = Outcome::kFailed;
+  }
+  return Status::Ok();
+}
+
 Status nameIndexPhase(RunContext& context, Outcome* outcome) {
   bool opened = false;
   Status s = buildNameIndex(context, &opened);
@@ -202,6 +239,7 @@ Status directoryCapturePhase(RunContext& context, Outcome* outcome) {
 }
 
 Status loopHeadPhase(RunContext& context, Outcome* outcome) {
+  context.scanned = true;
   PassOutcome pass = PassOutcome::kNextPass;
   Status s = runLoopPass(context, &pass);
   switch (pass) {
@@ -223,15 +261,18 @@ Status runPhase(Phase phase, RunContext& context, std::string_view commandTail,
   *outcome = Outcome::kDone;
   switch (phase) {
     case Phase::kSettings:
-      return context.platform.settings;
+      return settingsPhase(context, outcome);
     case Phase::kCommandLine:
       *outcome = commandLinePhase(context, commandTail);
+      return Status::Ok();
+    case Phase::kReport:
+      *outcome = reportPhase(context);
       return Status::Ok();
     case Phase::kLocks:
       *outcome = locksPhase(context);
       return Status::Ok();
     case Phase::kRecovery:
-      return recoverInterruptedMerge(context);
+      return recoveryPhase(context, outcome);
     case Phase::kShellDialect:
       return detectShellDialect(context);
     case Phase::kNameIndex:
@@ -271,15 +312,72 @@ int exitStatusAfter(Phase phase, Outcome outcome, int status) {
   return phase == Phase::kEscAbort ? kExitAborted : status;
 }
 
+// How a run that ended after `phase` with `outcome` ended, for the report.
+ExitKind exitKindAfter(RunContext& context, Phase phase, Outcome outcome) {
+  if (phase == Phase::kEscAbort || outcome == Outcome::kEscPressed) return ExitKind::kEsc;
+  if (outcome == Outcome::kRefused) return ExitKind::kRefused;
+  if (outcome != Outcome::kFailed) return ExitKind::kOk;
+  switch (phase) {
+    case Phase::kLocks:
+      return ExitKind::kInUse;
+    case Phase::kRecovery:
+      return ExitKind::kRecoveryPending;
+    case Phase::kDiskDirectory:
+      return ExitKind::kMissingDirectory;
+    case Phase::kDirectoryCapture:
+      // FILELIST.TMP is on channel 1 once it is open; then the scratch output failed.
+      return context.channel1.isOpen() ? ExitKind::kTempFailure
+                                       : ExitKind::kListingFailure;
+    case Phase::kSettings:
+    case Phase::kReport:
+      return ExitKind::kRefused;
+    default:
+      return ExitKind::kListingFailure;
+  }
+}
+
+// What the console said of the way the run ended, in a few words.
+std::string_view exitMessageOf(ExitKind kind) {
+  switch (kind) {
+    case ExitKind::kOk:
+      return "the run is done";
+    case ExitKind::kListingFailure:
+      return "the listing could not be opened or replaced";
+    case ExitKind::kTempFailure:
+      return "the temporary output file could not be opened";
+    case ExitKind::kInUse:
+      return "another run is using the listing, or it cannot be locked";
+    case ExitKind::kRefused:
+      return "the run was refused before it started";
+    case ExitKind::kMissingDirectory:
+      return "the disk directory does not exist";
+    case ExitKind::kRecoveryPending:
+      return "an interrupted run left the listing to be restored from its backup";
+    case ExitKind::kEsc:
+      return "ESC was pressed; the listing is unchanged";
+    case ExitKind::kFatal:
+      break;
+  }
+  return "fatal error";
+}
+
 int fatalError(RunContext& context, const Status& failure) {
   reportFatalError(context.console, failure);
+  context.report.finish(kExitFatalError, ExitKind::kFatal, failure.message(), false)
+      .dropBecause("the run already ends with the fatal error report");
   context.console.flush();
   return kExitFatalError;
 }
 
 // Every path of the run's own steps ends here.
-int finalExit(RunContext& context, int status) {
+int finalExit(RunContext& context, int status, ExitKind kind) {
   Status s = closeAllChannels(context);
+  if (!s.ok()) return fatalError(context, s);
+  if (context.verbose && context.scanned) {
+    context.console.printLine("");
+    context.console.printLine("Summary: " + context.report.summaryInWords());
+  }
+  s = context.report.finish(status, kind, exitMessageOf(kind), context.listingChanged);
   if (!s.ok()) return fatalError(context, s);
   context.console.flush();
   return status;
@@ -291,6 +389,7 @@ int runProgram(Platform& platform, std::string_view commandTail) {
   RunContext context(platform);
   printTitle(context.console);
   int status = kExitDone;
+  ExitKind kind = ExitKind::kOk;
   try {
     Phase phase = Phase::kSettings;
     while (phase != Phase::kFinalExit) {
@@ -298,6 +397,7 @@ int runProgram(Platform& platform, std::string_view commandTail) {
       Status s = runPhase(phase, context, commandTail, &outcome);
       if (!s.ok()) return fatalError(context, s);
       status = exitStatusAfter(phase, outcome, status);
+      if (kind == ExitKind::kOk) kind = exitKindAfter(context, phase, outcome);
       phase = nextPhase(phase, outcome);
     }
   } catch (const std::bad_alloc&) {
@@ -305,7 +405,7 @@ int runProgram(Platform& platform, std::string_view commandTail) {
   } catch (const std::length_error& e) {
     return fatalError(context, Status::Failure(e.what()));
   }
-  return finalExit(context, status);
+  return finalExit(context, status, kind);
 }
 
 }  // namespace korvane

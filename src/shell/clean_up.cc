@@ -1,5 +1,6 @@
 #include "shell/clean_up.h"
 
+#include "platform/platform.h"
 #include "run/context/run_context.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
@@ -11,7 +12,10 @@ Status cleanUp(RunContext& context) {
   if (!s.ok()) return s;
   context.console.printLine("");
   context.console.printLine("Cleaning house...");
-  return runShellLines(context, commands::scratchFileRemovals(context.tempPath));
+  // A dry run kept its scratch output in memory; a file at that name is another run's.
+  const bool dryRun = context.platform.options.dryRun;
+  return runShellLines(context,
+                       commands::scratchFileRemovals(dryRun ? "" : context.tempPath));
 }
 
 }  // namespace korvane

@@ -96,12 +96,12 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
 }
 
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath) {
-  return {removeIfThere(tempPath),
-          removeIfThere(kFileListFile),
-          clearAttributesIfThere(kFileIdDiz),
-          removeIfThere(kFileIdDiz),
-          clearAttributesIfThere(kDescSdi),
-          removeIfThere(kDescSdi)};
+  std::vector<std::string> removals = {
+      removeIfThere(kFileListFile), clearAttributesIfThere(kFileIdDiz),
+      removeIfThere(kFileIdDiz), clearAttributesIfThere(kDescSdi),
+      removeIfThere(kDescSdi)};
+  if (!tempPath.empty()) removals.insert(removals.begin(), removeIfThere(tempPath));
+  return removals;
 }
 
 }  // namespace korvane::commands

@@ -32,7 +32,8 @@ std::string copyListingToBackup(const ShellDialect& dialect, std::string_view li
 std::string removeListing(std::string_view listingPath);
 std::string rebuildListing(const ShellDialect& dialect, std::string_view backupPath,
                            std::string_view tempPath, std::string_view listingPath);
-// The removals of every scratch file at the end of a run.
+// The removals of every scratch file at the end of a run; an empty `tempPath` (a dry
+// run, which never made one) leaves the scratch output's name alone.
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath);
 
 }  // namespace korvane::commands

@@ -123,15 +123,27 @@ Status finishScan(RunContext& context) {
     context.console.printLine("No modifications neccesary...");
     return Status::Ok();
   }
-  return mergeListing(context);
+  if (context.platform.options.dryRun) {
+    context.console.printLine("");
+    context.console.printLine("Dry run: " + std::to_string(context.entriesAdded) +
+                              (context.entriesAdded == 1 ? " entry" : " entries") +
+                              " would be added; the listing is unchanged...");
+    return Status::Ok();
+  }
+  s = mergeListing(context);
+  if (s.ok()) context.listingChanged = true;
+  return s;
+}
+
+bool recoveryPending(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  return !files.exists(context.listingPath) && files.exists(context.backupPath) &&
+         files.exists(context.tempPath);
 }
 
 Status recoverInterruptedMerge(RunContext& context) {
   FileSystem& files = context.platform.files;
-  if (files.exists(context.listingPath) || !files.exists(context.backupPath) ||
-      !files.exists(context.tempPath)) {
-    return Status::Ok();
-  }
+  if (!recoveryPending(context)) return Status::Ok();
   context.console.printLine(
       "Restoring the listing from its backup after an interrupted run...");
   Status s = files.copyFile(context.backupPath, context.listingPath);

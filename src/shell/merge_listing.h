@@ -12,13 +12,16 @@ namespace korvane {
 struct RunContext;
 
 // Closes the channels, then merges when entries were added, or says nothing needed
-// changing.
+// changing. A dry run only says how many entries it would have added.
 Status finishScan(RunContext& context);
 Status mergeListing(RunContext& context);
 // A run stopped between removing the listing and rebuilding it (a kill, a power cut)
 // leaves the backup and the scratch output and no listing: the backup is put back as
 // the listing before anything else is done. Fails only when that copy fails.
 Status recoverInterruptedMerge(RunContext& context);
+// Whether the listing is missing and its backup and scratch output are there: what an
+// interrupted merge leaves for recoverInterruptedMerge.
+bool recoveryPending(RunContext& context);
 
 }  // namespace korvane
 

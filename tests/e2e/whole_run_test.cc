@@ -132,7 +132,9 @@ TEST_F(WholeRunTest, VerboseShowsTheDescriptionBetweenRules) {
                         rule(79),
                         "Working on OLD.ARJ...      Searching... No descriptions "
                         "found...   SKIPPED"}) +
-          kMerging);
+          kMerging +
+          consoleLines(
+              {"", "Summary: 1 added, 1 skipped (1 no-description), 0 ignored"}));
   EXPECT_EQ(area_.listing(), kOldListing + kDemoEntry);
 }
 

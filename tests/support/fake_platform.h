@@ -180,8 +180,8 @@ struct FakePlatform {
   RecordingInterrupts interrupts;
   ScriptedLock locks;
   RecordingReport report;
-  Platform platform{console,     keys,       files, listings, interpreter,
-                    interrupts,  locks,      report};
+  Platform platform{console,     keys,       files, listings,
+                    interpreter, interrupts, locks, report};
 };
 
 }  // namespace korvane

@@ -77,6 +77,24 @@ Status TextOutputChannel::open(FileSystem& files, const std::string& dosPath) {
   });
 }
 
+namespace {
+
+// Takes every write and keeps nothing.
+class DiscardingSink final : public ByteSink {
+ public:
+  Status write(std::string_view) override { return Status::Ok(); }
+  Status close() override { return Status::Ok(); }
+};
+
+}  // namespace
+
+Status TextOutputChannel::openInMemory(const std::string& dosPath) {
+  return openInto(file_, path_, dosPath, [](const std::string&, auto* file) {
+    *file = std::make_unique<DiscardingSink>();
+    return Status::Ok();
+  });
+}
+
 Status TextOutputChannel::close() {
   if (!isOpen()) return Status::Ok();
   Status s = file_->close();

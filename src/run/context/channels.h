@@ -45,6 +45,9 @@ class TextInputChannel {
 class TextOutputChannel {
  public:
   Status open(FileSystem& files, const std::string& dosPath);
+  // Opens the channel on nothing but memory, for a run that writes no file: what is
+  // written goes nowhere, and `dosPath` only names it.
+  Status openInMemory(const std::string& dosPath);
   // Completes the file on disk; a write that failed late shows up here.
   Status close();
   bool isOpen() const { return file_ != nullptr; }

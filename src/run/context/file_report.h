@@ -21,18 +21,18 @@ class RunReport;
 
 // Why an archive gave no entry.
 enum class SkipReason {
-  kNoDescription,      // no description member
-  kEmptyDescription,   // one was found, but without a line to write
-  kDamaged,            // a CRC or format error
+  kNoDescription,     // no description member
+  kEmptyDescription,  // one was found, but without a line to write
+  kDamaged,           // a CRC or format error
   kEncrypted,
   kUnsupportedMethod,  // a compression method no extractor decodes
   kToolMissing,        // no extractor could try
   kToolTimedOut,
   kToolFailed,
-  kUnsafeMemberName,   // the member's stored name would leave its directory
-  kUnreadable,         // the archive could not be opened or read
-  kUnsafeFileName,     // a name an outside command interpreter would take apart
-  kListingCode,        // a name the listing would take for a code (a leading %)
+  kUnsafeMemberName,  // the member's stored name would leave its directory
+  kUnreadable,        // the archive could not be opened or read
+  kUnsafeFileName,    // a name an outside command interpreter would take apart
+  kListingCode,       // a name the listing would take for a code (a leading %)
 };
 
 // Why a file of the area is no archive for the run.

@@ -124,9 +124,12 @@ std::string isoTime(std::time_t when) {
   localtime_r(&when, &local);
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string out(text);
   // %z gives +0100; ISO 8601's extended form wants +01:00.
-  if (out.size() >= 5) out.insert(out.size() - 2, ":");
+  const std::string_view whole(text);
+  if (whole.size() < 5) return std::string(whole);
+  std::string out(whole.substr(0, whole.size() - 2));
+  out += ':';
+  out += whole.substr(whole.size() - 2);
   return out;
 }
 

@@ -147,6 +147,34 @@ void reportRefusedPath(Console& console, std::string_view typedPath) {
   console.printLine("");
 }
 
+void reportSettingProblem(Console& console, const Status& problem) {
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! A setting in the environment can not be used...");
+  console.printLine("");
+  console.printLine(problem.message());
+  console.printLine("");
+}
+
+void reportReportFailure(Console& console, const Status& why) {
+  console.beep();
+  console.printLine("");
+  console.printLine("ERROR! Could not open the report that KORVANE_REPORT names...");
+  console.printLine("");
+  console.printLine(why.message());
+  console.printLine("");
+}
+
+void reportRecoveryPending(RunContext& context) {
+  Console& console = context.console;
+  beginPathReport(console,
+                  "ERROR! An interrupted run left this listing to be restored first...",
+                  "Listing Specified: ", context.listingPath);
+  console.printLine("");
+  console.printLine("A dry run changes nothing: run KORVANE without KORVANE_DRY_RUN.");
+  console.printLine("");
+}
+
 void reportFatalError(Console& console, const Status& failure) {
   console.beep();
   console.printLine("");

@@ -36,6 +36,13 @@ void reportDirectoryInUse(Console& console, std::string_view directory,
 void reportLockRefused(RunContext& context, std::string_view why);
 // A path holds a character the command line cannot carry.
 void reportRefusedPath(Console& console, std::string_view typedPath);
+// A setting in the environment holds a value the run cannot take: `problem` says which.
+void reportSettingProblem(Console& console, const Status& problem);
+// The report the environment asks for cannot be opened, for the reason `why` gives.
+void reportReportFailure(Console& console, const Status& why);
+// A dry run found a listing that an interrupted run left to be restored from its
+// backup, which only a real run does.
+void reportRecoveryPending(RunContext& context);
 // Something failed outside every guard: what failed, on which path, and why.
 void reportFatalError(Console& console, const Status& failure);
 

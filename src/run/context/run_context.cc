@@ -3,7 +3,9 @@
 namespace korvane {
 
 RunContext::RunContext(Platform& platform_)
-    : platform(platform_), console(platform_.console, platform_.keys) {}
+    : platform(platform_),
+      console(platform_.console, platform_.keys),
+      report(platform_.report, platform_.options) {}
 
 Status closeAllChannels(RunContext& context) {
   context.channel1.close();

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "run/context/channels.h"
 #include "run/context/console.h"
+#include "run/context/file_report.h"
 #include "run/context/name_index.h"
 #include "run/context/shell_dialect.h"
 
@@ -35,6 +36,11 @@ struct RunContext {
   // new entry needs a line end in front of it.
   bool listingEndsWithoutLineEnd = false;
   int entriesAdded = 0;
+  // The main loop has begun, so the verbose summary line has something to count.
+  bool scanned = false;
+  // The merge has put the new entries into the listing.
+  bool listingChanged = false;
+  FileReport report;
 
   TextInputChannel channel1;
   TextOutputChannel channel2;
