@@ -75,7 +75,50 @@ void cutSizeAndDate(std::string_view dirLine, const ColumnLayout& layout,
   std::replace(entry->dateField.begin(), entry->dateField.end(), ' ', '0');
 }
 
+// DIR's date, MM-DD-YY with blanks turned into "0", is what tells an entry line from
+// the heading and the summary.
+bool isDate(std::string_view field) {
+  if (field.size() != 8 || field[2] != '-' || field[5] != '-') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (field[i] < '0' || field[i] > '9') return false;
+  }
+  return true;
+}
+
+bool isSize(std::string_view field) {
+  field = trimBlanks(field);
+  return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == ',' || c == '.';
+  });
+}
+
 }  // namespace
+
+RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
+                           const NameIndex& index) {
+  const std::string dirLine = upperCased(trimBlanks(line));
+  DirEntry fields;
+  cutSizeAndDate(dirLine, layoutFor(dialect), &fields);
+  const bool folder = cut(dirLine, kDirMarker) == "<DIR>";
+  if (!isDate(fields.dateField) || !(folder || isSize(fields.sizeField))) return {};
+  std::string name = nameOf(dirLine);
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (name.empty() || name == "." || name == "..") return {};
+  if (folder) return {RejectedLine::kFolder, name};
+  const std::size_t dot = name.find('.');
+  const std::string_view whole(name);
+  const std::string_view stem = trimTrailingBlanks(whole.substr(0, dot));
+  const std::string_view extension = dot == std::string::npos
+                                         ? std::string_view()
+                                         : trimTrailingBlanks(whole.substr(dot + 1));
+  const std::string fileName = extension.empty()
+                                   ? std::string(stem)
+                                   : std::string(stem) + "." + std::string(extension);
+  if (archiverFor(extension) != nullptr && index.isListed(fileName)) {
+    return {RejectedLine::kListed, fileName};
+  }
+  return {RejectedLine::kNotAnArchive, fileName};
+}
 
 std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
                                      const NameIndex& index) {

@@ -26,6 +26,18 @@ struct DirEntry {
 std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
                                      const NameIndex& index);
 
+// What a line that parseDirLine rejects shows of the area, for the run's report: the
+// heading and summary lines of DIR and the "." and ".." entries show no file; an entry
+// line (a date in its date columns, and a size or "<DIR>" in its size columns) shows a
+// folder, a file that is no archive, or an archive the listing names already.
+enum class RejectedLine { kNoFile, kFolder, kNotAnArchive, kListed };
+struct RejectedFile {
+  RejectedLine kind = RejectedLine::kNoFile;
+  std::string fileName;  // NAME.EXT as DIR shows it, upper case; empty for kNoFile
+};
+RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
+                           const NameIndex& index);
+
 }  // namespace korvane
 
 #endif  // KORVANE_LISTING_DIR_LINE_H_

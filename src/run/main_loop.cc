@@ -31,6 +31,23 @@ Status announceUpcoming(RunContext& context) {
   return Status::Ok();
 }
 
+// A line that is not an archive to import may still show a file of the area, which
+// the report accounts for.
+Status reportRejectedLine(RunContext& context, std::string_view line) {
+  RejectedFile file = whatLineShows(line, context.dialect, context.nameIndex);
+  switch (file.kind) {
+    case RejectedLine::kNoFile:
+      break;
+    case RejectedLine::kFolder:
+      return context.report.ignored(file.fileName, IgnoreReason::kNotARegularFile);
+    case RejectedLine::kNotAnArchive:
+      return context.report.ignored(file.fileName, IgnoreReason::kNotAnArchive);
+    case RejectedLine::kListed:
+      return context.report.listed(file.fileName);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status runLoopPass(RunContext& context, PassOutcome* outcome) {
@@ -52,7 +69,7 @@ Status runLoopPass(RunContext& context, PassOutcome* outcome) {
   s = context.channel1.readTextLine(&line);
   if (!s.ok()) return s;
   std::optional<DirEntry> entry = parseDirLine(line, context.dialect, context.nameIndex);
-  if (!entry) return Status::Ok();
+  if (!entry) return reportRejectedLine(context, line);
 
   DescriptionSource source = DescriptionSource::kNone;
   s = extractDescription(context, *entry, &source);

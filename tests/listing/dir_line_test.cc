@@ -167,3 +167,55 @@ TEST(ParseDirLineTest, AcceptsEachArchiveExtension) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// "kind NAME" for what a rejected line shows.
+std::string shown(std::string_view line, const ShellDialect& dialect,
+                  const NameIndex& index) {
+  const RejectedFile file = whatLineShows(line, dialect, index);
+  switch (file.kind) {
+    case RejectedLine::kNoFile:
+      return "none";
+    case RejectedLine::kFolder:
+      return "folder " + file.fileName;
+    case RejectedLine::kNotAnArchive:
+      return "other " + file.fileName;
+    case RejectedLine::kListed:
+      return "listed " + file.fileName;
+  }
+  return "?";
+}
+
+TEST(WhatLineShowsTest, EntryLinesAreToldFromHeadingsAndSummaries) {
+  NameIndex index;
+  index.add("OLD.ZIP");
+  const Case cases[] = {
+      {kPlain, " Volume in drive D is FILES", "none"},
+      {kPlain, " Directory of D:\\DL20", "none"},
+      {kPlain, "", "none"},
+      {kPlain, ".            <DIR>        01-05-96  10:15p", "none"},
+      {kPlain, "..           <DIR>        01-05-96  10:15p", "none"},
+      {kPlain, "        4 file(s)        214,919 bytes", "none"},
+      {kPlain, "                     12,345,678 bytes free", "none"},
+      // ....:....1....:....2....:....3....:....4
+      {kPlain, "ARCHIVE  ZIP <DIR>         01-05-96  10:15p", "folder ARCHIVE.ZIP"},
+      {kPlain, "SUB          <DIR>         01-05-96  10:15p", "folder SUB"},
+      {kPlain, "README   TXT        1,024  01-05-96  10:15p", "other README.TXT"},
+      {kPlain, "NOTES               1,024  01-05-96  10:15p", "other NOTES"},
+      {kPlain, "FOO      EXE       123456   1- 5-96  10:15p", "other FOO.EXE"},
+      {kPlain, "OLD      ZIP       123456  01-05-96  10:15p", "listed OLD.ZIP"},
+      {kWindows95, "README   TXT     1,234,567  01-05-96  10:15p readme.txt",
+       "other README.TXT"},
+      {k4Dos, "README   TXT   123456   1-05-96  10:15p", "other README.TXT"},
+      {k4Dos, "OLD      ZIP   123456   1-05-96  10:15p", "listed OLD.ZIP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown(c.line, c.dialect, index), c.expected)
+        << '[' << c.line << "] " << dialectName(c.dialect);
+  }
+}
+
+}  // namespace
+}  // namespace korvane
