@@ -119,5 +119,69 @@ TEST(RunProgramTest, TheLocksComeFirstAndTheirRefusalsAreReported) {
   }
 }
 
+// What the environment asks of the run, and the report, are looked at before any lock
+// is taken or command run; a run that only shows the usage text opens no report.
+TEST(RunProgramTest, SettingsAndTheReportAreCheckedBeforeAnythingIsDone) {
+  struct Case {
+    std::string tail;
+    Status problem;
+    Status reportFailure;
+    int status;
+    std::string report;  // the console's last lines
+    int opens;
+  } cases[] = {
+      {"DIR20 DL20", Status::Failure("KORVANE_DRY_RUN must be 0 or 1, not \"yes\""),
+       Status::Ok(), kExitFailureReport,
+       "<BEL>\r\nERROR! A setting in the environment can not be used...\r\n\r\n"
+       "KORVANE_DRY_RUN must be 0 or 1, not \"yes\"\r\n\r\n",
+       0},
+      {"DIR20 DL20", Status::Ok(),
+       Status::Failure("opening the report /srv/r: Is a directory"), kExitFailureReport,
+       "<BEL>\r\nERROR! Could not open the report that KORVANE_REPORT names...\r\n\r\n"
+       "opening the report /srv/r: Is a directory\r\n\r\n",
+       1},
+      {"DIR20", Status::Ok(), Status::Ok(), kExitDone, "", 0},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.files.files["DIR20"] = "FOO.ZIP  1  01-01-96  Foo\r\n";
+    fake.platform.options.problem = c.problem;
+    fake.report.request(c.reportFailure);
+    EXPECT_EQ(runProgram(fake.platform, c.tail), c.status) << c.report;
+    const std::string& text = fake.console.text();
+    ASSERT_GE(text.size(), c.report.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - c.report.size()), c.report) << text;
+    EXPECT_EQ(fake.report.opens(), c.opens) << c.report;
+    EXPECT_TRUE(fake.locks.taken().empty()) << c.report;
+    EXPECT_TRUE(fake.interpreter.lines().empty()) << c.report;
+    EXPECT_TRUE(fake.report.lines().empty()) << c.report;
+  }
+}
+
+// A dry run leaves a listing that an interrupted merge took away to a real run: it
+// restores nothing, says so, and its summary tells why it stopped.
+TEST(RunProgramTest, ADryRunLeavesAnInterruptedMergeToARealRun) {
+  FakePlatform fake;
+  fake.files.files["DIR20.BAK"] = "FOO.ZIP  1  01-01-96  Foo\r\n";
+  fake.files.files["DIR20.TMP"] = "BAR.ZIP  1  01-01-96  Bar\r\n";
+  fake.platform.options.dryRun = true;
+  fake.report.request();
+  EXPECT_EQ(runProgram(fake.platform, "DIR20 DL20"), kExitFailureReport);
+  const std::string report =
+      "<BEL>\r\nERROR! An interrupted run left this listing to be restored first...\r\n"
+      "\r\nListing Specified: DIR20\r\n\r\nA dry run changes nothing: run KORVANE "
+      "without KORVANE_DRY_RUN.\r\n\r\n";
+  const std::string& text = fake.console.text();
+  ASSERT_GE(text.size(), report.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - report.size()), report) << text;
+  EXPECT_EQ(fake.files.files.count("DIR20"), 0u);
+  EXPECT_EQ(fake.files.files["DIR20.TMP"], "BAR.ZIP  1  01-01-96  Bar\r\n");
+  ASSERT_EQ(fake.report.lines().size(), 1u);
+  EXPECT_NE(fake.report.lines()[0].find(R"("exit_status": 1, "exit_reason": {"kind": )"
+                                        R"("recovery-pending")"),
+            std::string::npos)
+      << fake.report.lines()[0];
+}
+
 }  // namespace
 }  // namespace korvane
