@@ -302,6 +302,9 @@ def watch_whole_run(korvane, slot, together, timeout):
             merge_at = now
         time.sleep(POLL)
     end = time.perf_counter()
+    # Under load the merge and the end can both fall between two looks.
+    if merge_at is None and watch.has(MERGE_LINE):
+        merge_at = end
     watch.close()
     if p.returncode != 0 or merge_at is None:
         with open(slot.console, 'rb') as f:

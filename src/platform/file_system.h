@@ -54,6 +54,8 @@ class FileSystem {
   // most.
   virtual std::vector<std::string> caseTwins(const std::string& dosPath,
                                              bool everyComponent) = 0;
+  // The names of the regular files in the folder that holds `dosPath`'s last name.
+  virtual std::vector<std::string> namesBeside(const std::string& dosPath) = 0;
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.

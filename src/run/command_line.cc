@@ -12,17 +12,6 @@ constexpr float kMostLines = 96;
 
 bool isKept(unsigned char c) { return c >= 33 && c <= 111; }
 
-// The base name: the path without a dot and what follows, when that dot stands among
-// the last four characters of the file's own name. A dot of a folder's name (..\L,
-// SUB.D\L) is no extension: the backup is made beside the listing, from its name.
-std::string baseName(const std::string& path) {
-  std::size_t separator = path.find_last_of("\\/");
-  std::size_t name = separator == std::string::npos ? 0 : separator + 1;
-  std::size_t from = path.size() > name + 4 ? path.size() - 4 : name;
-  std::size_t dot = path.find('.', from);
-  return dot == std::string::npos ? path : path.substr(0, dot);
-}
-
 float lineLimit(std::string_view argument) {
   double v = readNumber(argument);
   if (v == 0) v = defaultMaxLines;
@@ -32,6 +21,16 @@ float lineLimit(std::string_view argument) {
 }
 
 }  // namespace
+
+// A dot of a folder's name (..\\L, SUB.D\\L) is no extension: the backup is made
+// beside the listing, from its name.
+std::string listingBaseName(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/");
+  std::size_t name = separator == std::string::npos ? 0 : separator + 1;
+  std::size_t from = path.size() > name + 4 ? path.size() - 4 : name;
+  std::size_t dot = path.find('.', from);
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
 
 bool takeVerboseSwitch(std::string* tail) {
   std::size_t at = tail->find("-V");
@@ -81,9 +80,10 @@ CommandLineOutcome parseCommandLine(RunContext& context, std::string_view comman
   }
 
   context.listingPath = arguments[0];
-  std::string base = baseName(context.listingPath);
+  std::string base = listingBaseName(context.listingPath);
   context.backupPath = base + ".BAK";
   context.tempPath = base + ".TMP";
+  context.markerPath = base + ".MRG";
   context.diskDir = arguments[1];
   if (context.diskDir.empty() || context.diskDir.back() != '\\') context.diskDir += '\\';
   context.maxLines =

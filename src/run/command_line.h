@@ -34,6 +34,11 @@ std::string keptCharacters(std::string_view typed);
 CommandLineOutcome parseCommandLine(RunContext& context, std::string_view commandTail,
                                     std::string* refusedPath = nullptr);
 
+// The path the backup and the scratch output are named from: `path` without the dot
+// and what follows it, when that dot stands among the last four characters of the
+// file's own name (after the last \ or /).
+std::string listingBaseName(const std::string& path);
+
 void printUsage(Console& console);
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "run/run_program.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 #include "import/extract_description.h"
 #include "listing/build_name_index.h"
 #include "listing/directory_scan.h"
+#include "platform/base/dos_case.h"
 #include "platform/command_interpreter.h"
 #include "platform/file_system.h"
 #include "platform/listing_store.h"
@@ -131,6 +134,34 @@ bool caseTwinsFound(RunContext& context) {
   return false;
 }
 
+std::string lastName(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/");
+  return dosUpper(separator == std::string::npos ? path : path.substr(separator + 1));
+}
+
+// Another file beside the listing makes the same backup and scratch names (DIR.A and
+// DIR.B both make DIR.BAK): the runs on the two keep away from each other, and the
+// sysop is told, since renaming one of them keeps their backups apart.
+void noteSharedBackupName(RunContext& context) {
+  const std::string own = lastName(context.listingPath);
+  const std::string base = lastName(listingBaseName(context.listingPath));
+  const std::string ours[] = {own, lastName(context.backupPath),
+                              lastName(context.tempPath), lastName(context.markerPath)};
+  std::string others;
+  int count = 0;
+  for (const std::string& name :
+       context.platform.files.namesBeside(context.listingPath)) {
+    std::string upper = dosUpper(name);
+    if (std::find(std::begin(ours), std::end(ours), upper) != std::end(ours)) continue;
+    if (dosUpper(listingBaseName(upper)) != base) continue;
+    others += (count++ == 0 ? "" : ", ") + name;
+  }
+  if (count == 0) return;
+  context.console.printLine("Note: " + others + (count == 1 ? " makes " : " make ") +
+                            "the backup " + lastName(context.backupPath) +
+                            " too; rename one to keep their backups apart");
+}
+
 Outcome commandLinePhase(RunContext& context, std::string_view commandTail) {
   std::string refusedPath;
   switch (parseCommandLine(context, commandTail, &refusedPath)) {
@@ -158,6 +189,7 @@ Outcome locksPhase(RunContext& context) {
   RunLock& locks = context.platform.locks;
   switch (locks.take(context.listingPath, !context.platform.interpreter.isBuiltIn())) {
     case RunLock::Outcome::kTaken:
+      noteSharedBackupName(context);
       return Outcome::kDone;
     case RunLock::Outcome::kListingInUse:
       reportListingInUse(context, locks.why());

@@ -34,6 +34,7 @@ std::vector<PlannedLine> plannedLines(const RunContext& c) {
         {commands::extract(c.dialect, archiver.command, c.diskDir, kLongestFileName),
          &c.diskDir});
   }
+  lines.push_back({commands::removeMergeMarker(c.markerPath), &c.listingPath});
   for (std::string& line : commands::scratchFileRemovals(c.tempPath)) {
     lines.push_back({std::move(line), &c.tempPath});
   }

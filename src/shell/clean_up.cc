@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "run/context/run_context.h"
 #include "shell/command_lines.h"
+#include "shell/merge_listing.h"
 #include "shell/run_shell.h"
 
 namespace korvane {
@@ -14,6 +15,10 @@ Status cleanUp(RunContext& context) {
   context.console.printLine("Cleaning house...");
   // A dry run kept its scratch output in memory; a file at that name is another run's.
   const bool dryRun = context.platform.options.dryRun;
+  if (!dryRun) {
+    s = removeStaleMarker(context);
+    if (!s.ok()) return s;
+  }
   return runShellLines(context,
                        commands::scratchFileRemovals(dryRun ? "" : context.tempPath));
 }

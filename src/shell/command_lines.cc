@@ -95,6 +95,10 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
   return join({copyOf(dialect), backupPath, " + ", tempPath, " ", listingPath, ">NUL"});
 }
 
+std::string removeMergeMarker(std::string_view markerPath) {
+  return removeForMerge(markerPath);
+}
+
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath) {
   std::vector<std::string> removals = {
       removeIfThere(kFileListFile), clearAttributesIfThere(kFileIdDiz),

@@ -113,6 +113,50 @@ Status runMergeCommands(RunContext& context) {
                                                   : mergeByCommands(context);
 }
 
+// The listing's own name, after its folders.
+std::string nameOf(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  return path.substr(0, path.size() - nameOf(path).size());
+}
+
+// The marker holds the listing's name and a line end.
+Status writeMarker(RunContext& context) {
+  std::unique_ptr<ByteSink> marker;
+  Status s = context.platform.files.openForWriting(context.markerPath, &marker);
+  if (s.ok()) s = marker->write(nameOf(context.listingPath) + "\r\n");
+  if (marker != nullptr) {
+    Status closed = marker->close();
+    if (s.ok()) s = closed;
+  }
+  if (s.ok()) return s;
+  return Status::Failure("making the marker " + context.markerPath + " of the merge: " +
+                         s.message() + "; the listing was left as it was");
+}
+
+// Which listing the backup beside the marker was made from, or "" when the marker
+// names none: a merge stopped before it wrote the name had not touched the backup yet,
+// and a name with a folder in it is none the merge writes (the file is outside input).
+Status readMarker(FileSystem& files, const std::string& path, std::string* owner) {
+  owner->clear();
+  if (!files.exists(path)) return Status::Ok();
+  std::unique_ptr<ByteSource> marker;
+  char text[128];
+  std::size_t got = 0;
+  Status s = files.openForReading(path, &marker);
+  if (s.ok()) s = marker->read(text, sizeof text, &got);
+  if (!s.ok()) return Status::Failure("reading the marker " + path + ": " + s.message());
+  std::string name(text, got);
+  name = name.substr(0, name.find_first_of("\r\n"));
+  bool plain = !name.empty() && name.find_first_of("\\/:") == std::string::npos;
+  for (char c : name) plain = plain && c > ' ' && c < 127;
+  if (plain) *owner = name;
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status finishScan(RunContext& context) {
@@ -143,16 +187,51 @@ bool recoveryPending(RunContext& context) {
 
 Status recoverInterruptedMerge(RunContext& context) {
   FileSystem& files = context.platform.files;
+  std::string owner;
+  Status s = readMarker(files, context.markerPath, &owner);
+  if (!s.ok()) return s;
+  const std::string ours = nameOf(context.listingPath);
+  // Another listing with the same backup name lost to an interrupted run: its backup
+  // and new entries must wait for it.
+  if (!owner.empty() && owner != ours && files.exists(context.backupPath)) {
+    std::string other = folderOf(context.listingPath) + owner;
+    if (!files.exists(other)) {
+      return Status::Failure("the backup " + context.backupPath + " holds " + other +
+                             ", lost to an interrupted run (" + context.markerPath +
+                             " says so): copy " + context.backupPath + " to " + other +
+                             " and run it again first");
+    }
+  }
   if (!recoveryPending(context)) return Status::Ok();
+  if (owner != ours) {
+    return Status::Failure(
+        context.listingPath + " is missing, and the backup " + context.backupPath +
+        (owner.empty() ? " is not known to be made from it (" + context.markerPath +
+                             " does not name it)"
+                       : " was made from " + owner) +
+        ": it was not put back; copy it by hand if it holds this listing");
+  }
   context.console.printLine(
       "Restoring the listing from its backup after an interrupted run...");
-  Status s = files.copyFile(context.backupPath, context.listingPath);
+  s = files.copyFile(context.backupPath, context.listingPath);
   if (!s.ok()) {
     return Status::Failure("restoring " + context.listingPath + " from " +
                            context.backupPath +
                            " after an interrupted run: " + s.message());
   }
   return Status::Ok();
+}
+
+Status removeStaleMarker(RunContext& context) {
+  FileSystem& files = context.platform.files;
+  std::string owner;
+  if (!files.exists(context.markerPath) ||
+      !readMarker(files, context.markerPath, &owner).ok() ||
+      !files.exists(context.listingPath) ||
+      (!owner.empty() && !files.exists(folderOf(context.listingPath) + owner))) {
+    return Status::Ok();
+  }
+  return runShell(context, commands::removeMergeMarker(context.markerPath));
 }
 
 Status mergeListing(RunContext& context) {
@@ -163,7 +242,11 @@ Status mergeListing(RunContext& context) {
   // An interrupt between removing the listing and rebuilding it would lose it.
   Interrupts& interrupts = context.platform.interrupts;
   interrupts.holdInterrupts();
-  s = runMergeCommands(context);
+  s = writeMarker(context);
+  if (s.ok()) s = runMergeCommands(context);
+  // Once the listing is whole, the backup is no more a recovery's to put back; when
+  // the merge failed, the marker stays with the backup and the new entries.
+  if (s.ok()) s = runShell(context, commands::removeMergeMarker(context.markerPath));
   interrupts.releaseInterrupts();
   return s;
 }

@@ -23,6 +23,11 @@ Status recoverInterruptedMerge(RunContext& context);
 // interrupted merge leaves for recoverInterruptedMerge.
 bool recoveryPending(RunContext& context);
 
+// Removes the marker beside the backup when it stands for no lost listing: this
+// listing is there, and the listing it names (if any) too. A merge stopped once the
+// listing was whole, or before it wrote the marker, left it.
+Status removeStaleMarker(RunContext& context);
+
 }  // namespace korvane
 
 #endif  // KORVANE_SHELL_MERGE_LISTING_H_

@@ -281,12 +281,14 @@ TEST_F(BuiltinRunTest, TheRebuiltListingKeepsItsTailAndIdentity) {
   EXPECT_EQ(dir_.list("Real"), Lines{"dir20"});
 }
 
-// A run stopped between removing the listing and rebuilding it left the backup and
-// the scratch output: the next run puts the backup back first and then goes on.
+// A run stopped between removing the listing and rebuilding it left the backup, the
+// scratch output and the marker that says whose they are: the next run puts the
+// backup back first and then goes on.
 TEST_F(BuiltinRunTest, AListingLostToAnInterruptedRunIsPutBack) {
   make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
   dir_.write("Lists/DIR20.BAK", kOldListing);
   dir_.write("Lists/DIR20.TMP", "half an entry");
+  dir_.write("Lists/DIR20.MRG", "DIR20\r\n");
   std::filesystem::remove(dir_.path() + "/Lists/Dir20");
   Result result = run({"../lists/dir20", "../files"});
   EXPECT_EQ(result.exitStatus, 0) << result.console;

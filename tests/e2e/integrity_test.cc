@@ -32,6 +32,7 @@ struct Case {
   Lines unchanged;     // listings that keep the old text
   int runs = 1;        // the same run again changes nothing
   Lines notInConsole;  // texts the console must not hold
+  std::vector<std::pair<std::string, std::string>> contents;  // files and their bytes
 };
 
 class IntegrityTest : public testing::Test {
@@ -90,6 +91,9 @@ class IntegrityTest : public testing::Test {
     }
     for (const std::string& listing : c.unchanged) {
       EXPECT_EQ(dir.read(listing), kOldListing) << c.what << ": " << listing;
+    }
+    for (const auto& [file, bytes] : c.contents) {
+      EXPECT_EQ(dir.read(file), bytes) << c.what << ": " << file;
     }
   }
 
@@ -201,6 +205,76 @@ TEST_F(IntegrityTest, NamesThatMatchMoreThanOneFileInLetterCaseAreRefused) {
        .directory = "Area/Work",
        .arguments = {"../dir20", "../../files"},
        .withEntry = {"Area/DIR20"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+// DIR.A, DIR.B and DIR all make DIR.BAK and DIR.TMP: the sysop is told, and the
+// marker of the merge says whose the backup is, so that a recovery puts back only its
+// own listing's and no run overwrites the text of another that an interrupted run lost.
+TEST_F(IntegrityTest, ListingsWhoseBackupNamesCoincideNeverMix) {
+  const std::string other = "PRIVATE.ZIP       1  01-01-96  Only in DIR.A\r\n";
+  const Case cases[] = {
+      {.what = "DIR.A beside DIR.B",
+       .listings = {"Area/DIR.A", "Area/DIR.B"},
+       .directory = "Area/Work",
+       .arguments = {"../dir.a", "../../files"},
+       .console = {"Note: DIR.B makes the backup DIR.BAK too; rename one to keep their "
+                   "backups apart\r\n"},
+       .folders = {{"Area", {"DIR.A", "DIR.B", "DIR.BAK", "Work"}}},
+       .withEntry = {"Area/DIR.A"},
+       .unchanged = {"Area/DIR.B", "Area/DIR.BAK"}},
+      {.what = "DIR beside DIR.A and DIR.TXT",
+       .listings = {"Area/DIR", "Area/DIR.A", "Area/DIR.TXT", "Area/DIRT"},
+       .directory = "Area/Work",
+       .arguments = {"../dir", "../../files"},
+       .console = {"Note: DIR.A, DIR.TXT make the backup DIR.BAK too"},
+       .withEntry = {"Area/DIR"}},
+      {.what = "the lost DIR.A's backup is not DIR.B's",
+       .listings = {"Area/DIR.B"},
+       .setUp =
+           [other](ScratchDir& dir) {
+             dir.write("Area/DIR.BAK", other);
+             dir.write("Area/DIR.TMP", "an entry of DIR.A\r\n");
+             dir.write("Area/DIR.MRG", "DIR.A\r\n");
+           },
+       .directory = "Area/Work",
+       .arguments = {"../dir.b", "../../files"},
+       .status = 2,
+       .console = {"FATAL ERROR: the backup ../DIR.BAK holds ../DIR.A, lost to an "
+                   "interrupted run"},
+       .folders = {{"Area", {"DIR.B", "DIR.BAK", "DIR.MRG", "DIR.TMP", "Work"}}},
+       .unchanged = {"Area/DIR.B"},
+       .contents = {{"Area/DIR.BAK", other}}},
+      {.what = "DIR.B lost, and the backup is DIR.A's",
+       .setUp =
+           [other](ScratchDir& dir) {
+             dir.write("Area/DIR.A", kOldListing);
+             dir.write("Area/DIR.BAK", other);
+             dir.write("Area/DIR.TMP", "an entry of DIR.A\r\n");
+             dir.write("Area/DIR.MRG", "DIR.A\r\n");
+           },
+       .directory = "Area/Work",
+       .arguments = {"../dir.b", "../../files"},
+       .status = 2,
+       .console = {"../DIR.B is missing, and the backup ../DIR.BAK was made from DIR.A"},
+       .folders = {{"Area", {"DIR.A", "DIR.BAK", "DIR.MRG", "DIR.TMP", "Work"}}},
+       .unchanged = {"Area/DIR.A"},
+       .contents = {{"Area/DIR.BAK", other}}},
+      {.what = "DIR.A lost, and the backup is its own",
+       .setUp =
+           [](ScratchDir& dir) {
+             dir.write("Area/DIR.B", kOldListing);
+             dir.write("Area/DIR.BAK", kOldListing);
+             dir.write("Area/DIR.TMP", "half an entry");
+             dir.write("Area/DIR.MRG", "DIR.A\r\n");
+           },
+       .directory = "Area/Work",
+       .arguments = {"../dir.a", "../../files"},
+       .console = {"Restoring the listing from its backup after an interrupted run..."},
+       .folders = {{"Area", {"DIR.A", "DIR.B", "DIR.BAK", "Work"}}},
+       .withEntry = {"Area/DIR.A"},
+       .unchanged = {"Area/DIR.B"}},
   };
   for (const Case& c : cases) check(c);
 }

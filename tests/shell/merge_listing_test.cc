@@ -21,6 +21,8 @@ const std::string kRemoveListing =
     "IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL";
 const std::string kRebuild =
     "COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP C:\\PCB\\MAIN\\DIR20>NUL";
+const std::string kRemoveMarker =
+    "IF EXIST C:\\PCB\\MAIN\\DIR20.MRG DEL C:\\PCB\\MAIN\\DIR20.MRG>NUL";
 const std::string kMaking =
     "\r\nMaking Backup and appending new file descriptions...\r\n";
 
@@ -37,6 +39,7 @@ void useMergePaths(RunContext& context, int entriesAdded) {
   context.listingPath = kListing;
   context.backupPath = kBackup;
   context.tempPath = kTemp;
+  context.markerPath = kMarker;
   context.entriesAdded = entriesAdded;
 }
 
@@ -48,6 +51,7 @@ class MergeListingTest : public PhaseTest {
     onLineRemove(kRemoveBackup, kBackup);
     onLine(kCopyToBackup, [this] { files()[kBackup] = files()[kListing]; });
     onLineRemove(kRemoveListing, kListing);
+    onLineRemove(kRemoveMarker, kMarker);
     onLine(kRebuild,
            [this] { files()[kListing] = textOf(files()[kBackup]) + files()[kTemp]; });
     // What the interrupts had been told when each line ran.
@@ -85,9 +89,10 @@ class MergeListingTest : public PhaseTest {
 TEST_F(MergeListingTest, BacksUpAndAppendsUnderHeldInterrupts) {
   files()[kBackup] = "an earlier backup\r\n";
   ASSERT_TRUE(merge().ok());
-  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup,
-                                                  kRemoveListing, kRebuild}));
-  EXPECT_EQ(eventsAtCommand_, std::vector<std::string>(4, "hold;"));
+  EXPECT_EQ(commands(),
+            (std::vector<std::string>{kRemoveBackup, kCopyToBackup, kRemoveListing,
+                                      kRebuild, kRemoveMarker}));
+  EXPECT_EQ(eventsAtCommand_, std::vector<std::string>(5, "hold;"));
   EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
   EXPECT_EQ(fake_.console.text(), kMaking);
   EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
@@ -130,7 +135,8 @@ TEST_F(MergeListingTest, CopyCommandFollowsTheDialect) {
          [this] { files()[kBackup] = files()[kListing]; });
   onLine(rebuild, [this] { files()[kListing] = files()[kBackup] + files()[kTemp]; });
   ASSERT_TRUE(merge().ok());
-  EXPECT_EQ(commands().back(), rebuild);
+  EXPECT_EQ(commands()[commands().size() - 2], rebuild);
+  EXPECT_EQ(commands().back(), kRemoveMarker);
   EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
 }
 
@@ -325,8 +331,9 @@ TEST_F(MergeListingTest, FinishWithEntriesMergesThem) {
   scanned(kNewEntry, 1);
   ASSERT_TRUE(finishScan(context_).ok());
   EXPECT_EQ(fake_.console.text(), kMaking);
-  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup,
-                                                  kRemoveListing, kRebuild}));
+  EXPECT_EQ(commands(),
+            (std::vector<std::string>{kRemoveBackup, kCopyToBackup, kRemoveListing,
+                                      kRebuild, kRemoveMarker}));
   // Channel 2 was completed before the rebuild read the scratch output.
   EXPECT_EQ(files()[kListing], kOldListing + kNewEntry);
 }
@@ -350,7 +357,8 @@ TEST_F(MergeListingTest, TheBuiltInLayerReplacesTheListingInOneStep) {
   fake_.interpreter.setBuiltIn(true);
   files()[kListing] = kOldListing + "\x1aTAIL";
   ASSERT_TRUE(merge().ok());
-  EXPECT_EQ(commands(), (std::vector<std::string>{kRemoveBackup, kCopyToBackup}));
+  EXPECT_EQ(commands(),
+            (std::vector<std::string>{kRemoveBackup, kCopyToBackup, kRemoveMarker}));
   EXPECT_EQ(files()[kListing], kOldListing + kNewEntry + "\x1aTAIL");
   EXPECT_EQ(files()[kBackup], kOldListing + "\x1aTAIL");
   EXPECT_EQ(fake_.interrupts.events(), "hold;release;");
@@ -377,15 +385,36 @@ TEST_F(MergeListingTest, TheBuiltInLayerReportsAnAppendThatFails) {
 TEST_F(MergeListingTest, AMergeThatWasStoppedHalfwayIsRecoveredFromTheBackup) {
   const std::string kLine =
       "Restoring the listing from its backup after an interrupted run...\r\n";
+  // The marker names the listing the backup and the scratch output were made from;
+  // DIR20.A shares them (its base name is DIR20 too).
+  const std::string kOther = "C:\\PCB\\MAIN\\DIR20.A";
   struct Case {
     const char* what;
     bool listing, backup, temp;
+    const char* marker;  // null: none
+    bool otherListing;
     bool restored;
+    const char* refusal;  // what the failure says, or null
   } cases[] = {
-      {"stopped between removal and rebuild", false, true, true, true},
-      {"listing there", true, true, true, false},
-      {"no backup: nothing to put back", false, false, true, false},
-      {"no scratch output: no run was stopped", false, true, false, false},
+      {"stopped between removal and rebuild", false, true, true, "DIR20\r\n", false, true,
+       nullptr},
+      {"listing there", true, true, true, "DIR20\r\n", false, false, nullptr},
+      {"no backup: nothing to put back", false, false, true, "DIR20\r\n", false, false,
+       nullptr},
+      {"no scratch output: no run was stopped", false, true, false, "DIR20\r\n", false,
+       false, nullptr},
+      {"no marker: not known to be this listing's", false, true, true, nullptr, false,
+       false, "is not known to be made from it"},
+      {"the backup of another listing that is there", false, true, true, "DIR20.A\r\n",
+       true, false, "was made from DIR20.A: it was not put back"},
+      {"the backup of another listing lost too", true, true, true, "DIR20.A\r\n", false,
+       false, "holds C:\\PCB\\MAIN\\DIR20.A, lost to an interrupted run"},
+      {"a marker that names no file", false, true, true, "..\\X\r\n", false, false,
+       "is not known to be made from it (C:\\PCB\\MAIN\\DIR20.MRG does not name it)"},
+      {"an empty marker of a merge stopped before it wrote it", true, true, true, "",
+       false, false, nullptr},
+      {"another listing's backup, its listing there: a merge that ended", true, true,
+       true, "DIR20.A\r\n", true, false, nullptr},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -395,16 +424,34 @@ TEST_F(MergeListingTest, AMergeThatWasStoppedHalfwayIsRecoveredFromTheBackup) {
     if (c.listing) f[kListing] = "current\r\n";
     if (c.backup) f[kBackup] = kOldListing;
     if (c.temp) f[kTemp] = kNewEntry;
-    ASSERT_TRUE(recoverInterruptedMerge(context).ok()) << c.what;
+    if (c.marker != nullptr) f[kMarker] = c.marker;
+    if (c.otherListing) f[kOther] = "other\r\n";
+    Status s = recoverInterruptedMerge(context);
+    if (c.refusal != nullptr) {
+      EXPECT_NE(s.message().find(c.refusal), std::string::npos)
+          << c.what << ": " << s.message();
+    } else {
+      ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
+    }
     EXPECT_EQ(fake.console.text(), c.restored ? kLine : "") << c.what;
     EXPECT_EQ(f.contains(kListing), c.listing || c.restored) << c.what;
     if (c.restored) {
       EXPECT_EQ(f[kListing], kOldListing) << c.what;
     }
+    EXPECT_EQ(f[kBackup], c.backup ? kOldListing : "") << c.what;
     EXPECT_TRUE(fake.interpreter.lines().empty()) << c.what;
+    // A marker beside the listing that stands for no lost listing is left from a
+    // merge that was stopped: the clean-up removes it, and only such a one.
+    bool stale = (c.listing || c.restored) && c.marker != nullptr &&
+                 (std::string(c.marker) != "DIR20.A\r\n" || c.otherListing);
+    ASSERT_TRUE(removeStaleMarker(context).ok());
+    EXPECT_EQ(fake.interpreter.lines(), stale ? std::vector<std::string>{kRemoveMarker}
+                                              : std::vector<std::string>{})
+        << c.what;
   }
   // The copy itself fails: the run must not go on without a listing.
   files().erase(kListing);
+  files()[kMarker] = "DIR20\r\n";
   files()[kBackup] = kOldListing;
   files()[kTemp] = kNewEntry;
   fake_.files.failOn(FileOperation::kCopyFile, kListing, "No space left on device");

@@ -22,6 +22,7 @@ namespace korvane {
 inline const std::string kListing = "C:\\PCB\\MAIN\\DIR20";
 inline const std::string kBackup = "C:\\PCB\\MAIN\\DIR20.BAK";
 inline const std::string kTemp = "C:\\PCB\\MAIN\\DIR20.TMP";
+inline const std::string kMarker = "C:\\PCB\\MAIN\\DIR20.MRG";
 inline const std::string kDiskDir = "D:\\DL20\\";
 
 // The four shell dialects the command lines are built for.
@@ -36,6 +37,7 @@ class PhaseTest : public testing::Test {
     context_.listingPath = kListing;
     context_.backupPath = kBackup;
     context_.tempPath = kTemp;
+    context_.markerPath = kMarker;
     context_.diskDir = kDiskDir;
     context_.maxLines = 24;
     fake_.interpreter.setEffect([this](const std::string& line) {

@@ -1,5 +1,6 @@
 #include "platform/files/host_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,6 +375,28 @@ std::vector<std::string> HostFileSystem::caseTwins(const std::string& dosPath,
     directory += name + "/";
   }
   return {};
+}
+
+std::vector<std::string> HostFileSystem::namesBeside(const std::string& dosPath) {
+  std::vector<std::string> names;
+  std::string host;
+  if (!resolver_.resolve(dosPath, &host).ok()) return names;
+  std::size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return names;
+  DirectoryEntries entries(fd.get());
+  unsigned char type = 0;
+  while (const char* entry = entries.next(&type)) {
+    struct stat st;
+    if (type == DT_REG || (type == DT_UNKNOWN &&
+                           ::fstatat(fd.get(), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(st.st_mode))) {
+      names.emplace_back(entry);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {

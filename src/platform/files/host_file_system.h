@@ -35,6 +35,7 @@ class HostFileSystem : public FileSystem {
   bool exists(const std::string& dosPath) override;
   std::vector<std::string> caseTwins(const std::string& dosPath,
                                      bool everyComponent) override;
+  std::vector<std::string> namesBeside(const std::string& dosPath) override;
   // Compares the files when both exist (a hard link is the same file); otherwise the
   // paths as the kernel would walk them, symbolic links resolved, the names that do
   // not exist yet compared as DOS compares them.

@@ -27,6 +27,9 @@ struct RunContext {
   std::string listingPath;
   std::string backupPath;
   std::string tempPath;
+  // Beside the backup while a merge is under way: which listing the backup and the
+  // scratch output were made from, for a recovery to put back only its own.
+  std::string markerPath;
   std::string diskDir;
   float maxLines = 0;
   bool verbose = false;
