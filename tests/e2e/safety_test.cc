@@ -102,6 +102,41 @@ TEST_F(SafetyTest, LongDiskDirectoryIsCaughtToo) {
   EXPECT_EQ(area_.commands().size(), 2u);
 }
 
+// The limit the manual gives, 124 characters, through the interpreter: the longest
+// archiver line for a 12-character name is handed over whole at 124 characters; one
+// character more in the directory is a fatal error before any command but VER.
+TEST_F(SafetyTest, ACommandLineOf124CharactersRunsAndOneOf125DoesNot) {
+  area_.setDirectory({plainDirLine("ABCDEFGH", "ZIP", "123456", "01-05-96")});
+  area_.addDescription("ABCDEFGH.ZIP", "FILE_ID.DIZ", "EIGHT LETTERS\r\n");
+  const std::string extraction = "PKUNZIP -O ";
+  const std::string members = "ABCDEFGH.ZIP FILE_ID.DIZ DESC.SDI >NUL";
+  // 11 + the directory with its final "\" + 38.
+  const std::string fits = "D:\\" + std::string(71, 'X');
+  const std::string line = extraction + fits + "\\" + members;
+  ASSERT_EQ(line.size(), 124u);
+
+  Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", fits});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_TRUE(commandMentions(line)) << result.console;
+  EXPECT_EQ(area_.listing(),
+            kOldListing + "ABCDEFGH.ZIP   123456  01-05-96  EIGHT LETTERS\r\n");
+
+  area_.writeListing(kOldListing);
+  const std::string over = fits + "X";
+  result = area_.run({"C:\\PCB\\MAIN\\DIR20", over});
+  EXPECT_EQ(result.exitStatus, 2) << result.console;
+  EXPECT_NE(result.console.find("FATAL ERROR: the path " + over +
+                                "\\ is too long: it "
+                                "makes the command line \"" +
+                                extraction + over +
+                                "\\NNNNNNNN.EEE FILE_ID.DIZ "
+                                "DESC.SDI >NUL\" 125 characters long, and the command "
+                                "interpreter takes 124"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(area_.listing(), kOldListing);
+}
+
 TEST_F(SafetyTest, BackupThatCannotBeMadeLeavesTheListingAlone) {
   area_.dir().folder("c/PCB/MAIN/DIR20.BAK");  // neither removed nor replaced by COPY
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});

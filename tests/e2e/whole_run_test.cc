@@ -193,6 +193,36 @@ TEST_F(WholeRunTest, ArchiveWithAnEmptyDescriptionGetsNoEntry) {
       << result.console;
 }
 
+// At most 1 MiB of a description is read, as the manual says: the interpreter here
+// extracts the whole member, so the bound is the reader's. A line that begins three
+// bytes before the bound keeps its first three characters; one that begins at the
+// bound is never read, and the description holds nothing.
+TEST_F(WholeRunTest, ADescriptionIsReadUpToOneMebibyte) {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  const struct {
+    std::size_t blankLines;
+    std::string added;
+  } cases[] = {
+      {kMebibyte - 3, "DEMO.ZIP       123456  01-05-96  ABC\r\n"},
+      {kMebibyte, ""},
+  };
+  area_.setDirectory(directoryOf({plainDirLine("DEMO", "ZIP", "123456", "01-05-96")}));
+  for (const auto& c : cases) {
+    area_.writeListing(kOldListing);
+    area_.addDescription("DEMO.ZIP", "FILE_ID.DIZ",
+                         std::string(c.blankLines, '\n') + "ABCDEF\r\n");
+    Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+    EXPECT_EQ(result.exitStatus, 0) << c.blankLines;
+    EXPECT_NE(result.console.find(progress("DEMO.ZIP") +
+                                  "FILE_ID.DIZ found...       SUCCESSFUL\r\n" +
+                                  (c.added.empty() ? kNothingToDo : kMerging)),
+              std::string::npos)
+        << c.blankLines << "\n"
+        << result.console;
+    EXPECT_EQ(area_.listing(), kOldListing + c.added) << c.blankLines;
+  }
+}
+
 TEST_F(WholeRunTest, EscBeforeTheFirstPass) {
   Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "\x1b");
   EXPECT_EQ(result.console, titleBlock() + kBuilding + kWorking + kEscAbort);

@@ -105,6 +105,8 @@ TEST(DescriptionTextTest, CursorForwardDrawsBlanks) {
       {"without a count", "|\x1b[C|", "| |"},
       {"count of zero", "|\x1b[0C|", "| |"},
       {"leading zeros", "|\x1b[003C|", "|   |"},
+      {"to the last column", "|\x1b[80C|", "|" + std::string(80, ' ') + "|"},
+      {"one past the last column", "|\x1b[81C|", "|" + std::string(80, ' ') + "|"},
       {"beyond the screen", "|\x1b[99999999999999999999999C|",
        "|" + std::string(80, ' ') + "|"},
       {"other parameters draw nothing", "|\x1b[?5C|\x1b[5;1C|", "|||"},

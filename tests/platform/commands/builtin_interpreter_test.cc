@@ -171,6 +171,34 @@ TEST_F(BuiltinInterpreterTest, CopyWritesTheDestination) {
   EXPECT_EQ("x", ScratchDirectory::readFile("SUB/B"));
 }
 
+// The backup as the merge makes it: every byte of the listing, a Ctrl-Z and what
+// follows it included, over more than one read; and the listing's mode and owner, not
+// those of an earlier backup.
+TEST_F(BuiltinInterpreterTest, TheBackupIsTheListingByteForByteWithItsModeAndOwner) {
+  std::string listing;
+  for (int i = 0; i < 200'000; ++i) listing += static_cast<char>(i * 7 % 256);
+  bool root = ::geteuid() == 0;
+  for (mode_t mode : {mode_t{0640}, mode_t{0604}}) {
+    scratch_.reset({{"DIR20", listing}, {"DIR20.BAK", "an older generation\r\n"}});
+    ASSERT_EQ(0, ::chmod("DIR20", mode));
+    ASSERT_EQ(0, ::chmod("DIR20.BAK", 0600));
+    if (root) {
+      ASSERT_EQ(0, ::chown("DIR20", 65534, 65534));
+    }
+    EXPECT_EQ("", run("COPY DIR20 DIR20.BAK>NUL"));
+    std::string backup = ScratchDirectory::readFile("DIR20.BAK");
+    EXPECT_EQ(backup.size(), 200'000u);
+    EXPECT_TRUE(backup == listing) << "the backup differs from the listing";
+    struct stat status {};
+    ASSERT_EQ(0, ::stat("DIR20.BAK", &status));
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    if (root) {
+      EXPECT_EQ(status.st_uid, 65534u);
+      EXPECT_EQ(status.st_gid, 65534u);
+    }
+  }
+}
+
 TEST_F(BuiltinInterpreterTest, CopyThatCannotBeDoneLeavesTheDestination) {
   const Case cases[] = {
       {"COPY MISSING B", {}, {}, kNotFound},

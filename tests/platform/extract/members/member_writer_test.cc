@@ -91,6 +91,36 @@ TEST_F(MemberWriterTest, KeepsTheFirstMebibyteAndDropsTheRest) {
   EXPECT_EQ(kMaxMemberBytes, std::filesystem::file_size(folder_.file("FILE_ID.DIZ")));
 }
 
+// The cap the manual gives, 1 MiB, written out: a member one byte longer than that
+// gives a file of exactly 1 MiB, in a directory and in memory alike.
+TEST_F(MemberWriterTest, AMemberPastOneMebibyteIsCutToOneMebibyte) {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  const struct {
+    std::size_t member;
+    std::size_t kept;
+  } cases[] = {
+      {kMebibyte - 1, kMebibyte - 1},
+      {kMebibyte, kMebibyte},
+      {kMebibyte + 1, kMebibyte},
+  };
+  for (const auto& c : cases) {
+    std::string member(c.member, 'x');
+    member.back() = 'z';
+    ASSERT_TRUE(write("FILE_ID.DIZ", member).ok()) << c.member;
+    std::string onDisk = readFile(folder_.file("FILE_ID.DIZ"));
+    EXPECT_EQ(onDisk.size(), c.kept) << c.member;
+    EXPECT_EQ(onDisk, member.substr(0, c.kept)) << c.member;
+
+    MemoryFiles memory;
+    TargetDirectory inMemory;
+    ASSERT_TRUE(inMemory.open(memory).ok());
+    ASSERT_TRUE(writeMember(inMemory, "FILE_ID.DIZ", member).ok()) << c.member;
+    const std::string* held = memory.find("FILE_ID.DIZ");
+    ASSERT_NE(held, nullptr) << c.member;
+    EXPECT_EQ(held->size(), c.kept) << c.member;
+  }
+}
+
 TEST_F(MemberWriterTest, AnUncommittedOrFailedWriteLeavesNothing) {
   {
     MemberWriter writer(target_, "FILE_ID.DIZ");

@@ -127,6 +127,7 @@ TEST_F(RunToolTest, StartsWithCleanSignalsDescriptorsAndLimits) {
   EXPECT_EQ("closed", descriptor) << output;
   EXPECT_EQ(blocks, softBlocks) << output;
   EXPECT_EQ(blocks, hardBlocks) << output;
+  EXPECT_EQ("131072", softBlocks) << output;  // 64 MiB in blocks of 512 bytes
   struct rlimit own = {};
   ::getrlimit(RLIMIT_FSIZE, &own);
   EXPECT_EQ(RLIM_INFINITY, own.rlim_cur);  // ours is back as it was

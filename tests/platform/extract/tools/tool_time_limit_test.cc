@@ -34,5 +34,15 @@ TEST(ToolTimeLimitTest, WholeSecondsOrTheDefault) {
   }
 }
 
+// The default that the manual and the README give: 30 seconds when the variable is
+// not set or empty.
+TEST(ToolTimeLimitTest, NoSettingGivesThirtySeconds) {
+  for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
+    std::chrono::milliseconds limit{};
+    ASSERT_TRUE(toolTimeLimitFrom(setting, &limit).ok());
+    EXPECT_EQ(limit, std::chrono::seconds(30)) << (setting ? "empty" : "unset");
+  }
+}
+
 }  // namespace
 }  // namespace korvane
