@@ -5,10 +5,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include "platform/base/absolute_path.h"
 #include "platform/base/directory_entries.h"
@@ -174,7 +174,7 @@ HostRunLock::Taken HostRunLock::lock(const std::string& path, const struct stat&
     }
   }
   constexpr std::chrono::milliseconds kStep{20};
-  auto giveUp = std::chrono::steady_clock::now() + patience_;
+  auto giveUp = clock_.now() + patience_;
   for (;;) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
@@ -184,11 +184,13 @@ HostRunLock::Taken HostRunLock::lock(const std::string& path, const struct stat&
       why_ = "locking " + shown + ": " + std::strerror(errno);
       return Taken::kRefused;
     }
-    if (std::chrono::steady_clock::now() >= giveUp) {
+    auto now = clock_.now();
+    if (now >= giveUp) {
       why_ = readClaim(fd.get());
       return Taken::kHeld;
     }
-    std::this_thread::sleep_for(kStep);
+    clock_.pause(
+        std::min(kStep, std::chrono::ceil<std::chrono::milliseconds>(giveUp - now)));
   }
   writeClaim(fd.get());
   held_.push_back(std::move(fd));

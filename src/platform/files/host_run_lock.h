@@ -22,7 +22,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/unique_fd.h"
@@ -32,6 +35,16 @@ namespace korvane {
 
 class DosPathResolver;
 
+// What a lock's patience is measured on, and the pause between two tries: the steady
+// clock and a sleep, unless a test brings its own.
+struct LockClock {
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<void(std::chrono::milliseconds)> pause =
+      [](std::chrono::milliseconds length) { std::this_thread::sleep_for(length); };
+};
+
 class HostRunLock : public RunLock {
  public:
   // How long a lock that is held is asked for again.
@@ -39,8 +52,12 @@ class HostRunLock : public RunLock {
 
   // `resolver` must outlive this object.
   explicit HostRunLock(DosPathResolver& resolver,
-                       std::chrono::milliseconds patience = kPatience)
-      : resolver_(resolver), patience_(patience) {}
+                       std::chrono::milliseconds patience = kPatience,
+                       LockClock clock = {})
+      : resolver_(resolver), patience_(patience), clock_(std::move(clock)) {}
+  // The usual patience, measured on `clock`.
+  HostRunLock(DosPathResolver& resolver, LockClock clock)
+      : HostRunLock(resolver, kPatience, std::move(clock)) {}
 
   Outcome take(const std::string& listingDosPath, bool currentDirectoryToo) override;
   std::string why() override { return why_; }
@@ -56,7 +73,8 @@ class HostRunLock : public RunLock {
  private:
   enum class Taken { kTaken, kHeld, kRefused };
   // Opens (or makes) the lock file at `path` for what `guarded` describes, and locks
-  // it, asking again until `patience_` has passed. A file this run holds already is
+  // it, asking again until `patience_` has passed on `clock_`, the last pause ending
+  // when it has. A file this run holds already is
   // taken once.
   Taken lock(const std::string& path, const struct stat& guarded,
              const char* guardedPath);
@@ -64,6 +82,7 @@ class HostRunLock : public RunLock {
 
   DosPathResolver& resolver_;
   std::chrono::milliseconds patience_;
+  LockClock clock_;
   std::vector<UniqueFd> held_;
   std::string why_;
 };

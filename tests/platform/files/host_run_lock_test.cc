@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -193,6 +194,47 @@ TEST_F(HostRunLockTest, ALockFileOfAnotherUserIsRefused) {
   ASSERT_EQ(::chown(listing().c_str(), 65534, 65534), 0);
   HostRunLock owners(resolver_, milliseconds(50));
   EXPECT_EQ(owners.take(listing(), false), Outcome::kTaken) << owners.why();
+}
+
+// A clock of the test's own: time passes only in the pauses, so the second that the
+// manual gives is measured without waiting for it. `onPause` runs after each pause.
+struct TestClock {
+  std::chrono::steady_clock::time_point now{};
+  milliseconds waited{0};
+  int pauses = 0;
+  std::function<void()> onPause = [] {};
+  LockClock clock() {
+    return {[this] { return now; },
+            [this](milliseconds pause) {
+              now += pause;
+              waited += pause;
+              ++pauses;
+              onPause();
+            }};
+  }
+};
+
+TEST_F(HostRunLockTest, AHeldLockIsAskedForAgainForOneSecond) {
+  HostRunLock first(resolver_);
+  ASSERT_EQ(first.take(listing(), false), Outcome::kTaken);
+  TestClock clock;
+  HostRunLock second(resolver_, clock.clock());
+  EXPECT_EQ(second.take(listing(), false), Outcome::kListingInUse);
+  EXPECT_EQ(clock.waited, std::chrono::seconds(1));
+  EXPECT_GT(clock.pauses, 1);  // asked again and again, not once after a second
+}
+
+TEST_F(HostRunLockTest, ALockLetGoWithinTheSecondIsTaken) {
+  auto first = std::make_unique<HostRunLock>(resolver_);
+  ASSERT_EQ(first->take(listing(), false), Outcome::kTaken);
+  TestClock clock;
+  clock.onPause = [&] {
+    if (clock.waited >= milliseconds(900)) first.reset();
+  };
+  HostRunLock second(resolver_, clock.clock());
+  EXPECT_EQ(second.take(listing(), false), Outcome::kTaken) << second.why();
+  EXPECT_GE(clock.waited, milliseconds(900));
+  EXPECT_LT(clock.waited, std::chrono::seconds(1));
 }
 
 // A run killed while it starts an archiver leaves the lock with the new process until
