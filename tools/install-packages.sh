@@ -14,6 +14,8 @@ packages=(
   unzip arj lhasa arc nomarch unar 7zip
   # only for making archives in the tests, and counting system calls in the benchmark
   zip jlha-utils strace
+  # reading the run's report in the tests
+  jq
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/command_interpreter.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "platform/vocabulary/scratch_names.h"
@@ -11,6 +12,21 @@
 #include "shell/run_shell.h"
 
 namespace korvane {
+namespace {
+
+// What DIR could not show of the area still has its record in the report.
+Status reportLeftOut(RunContext& context) {
+  for (const LeftOutEntry& entry : context.platform.interpreter.leftOutOfDirectory()) {
+    Status s =
+        context.report.ignored(entry.name, entry.why == LeftOutEntry::Why::kNotADosName
+                                               ? IgnoreReason::kNotADosName
+                                               : IgnoreReason::kNotARegularFile);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
 
 Status captureDirectory(RunContext& context, bool* opened) {
   *opened = false;
@@ -18,6 +34,8 @@ Status captureDirectory(RunContext& context, bool* opened) {
   interrupts.noteScratchFile(std::string(kFileListFile));
   Status s =
       runShell(context, commands::dirIntoFileList(context.dialect, context.diskDir));
+  if (!s.ok()) return s;
+  s = reportLeftOut(context);
   if (!s.ok()) return s;
   if (!guarded(context, Guard::kFileList, [&] {
         return context.channel1.open(context.platform.files, std::string(kFileListFile));

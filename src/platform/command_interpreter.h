@@ -6,6 +6,7 @@
 #define KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/base/status.h"
 #include "platform/vocabulary/extraction_outcome.h"
@@ -15,6 +16,17 @@ namespace korvane {
 // DOS error codes of a command interpreter that cannot be started.
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOutOfMemory = 7;
+
+// An entry of a directory that DIR did not show, because DOS could not show it: a name
+// that is no DOS name (too long, a blank, a second dot), or something other than a
+// file or a directory (a FIFO, a device, a socket, a link that leads nowhere).
+struct LeftOutEntry {
+  enum class Why { kNotADosName, kNotARegularFile };
+  std::string name;  // as the directory holds it
+  Why why = Why::kNotADosName;
+
+  bool operator==(const LeftOutEntry&) const = default;
+};
 
 class CommandInterpreter {
  public:
@@ -32,6 +44,10 @@ class CommandInterpreter {
   // written, or why none was. kUnknown when that line ran no archiver command, or when
   // the interpreter cannot see into what it runs.
   virtual ExtractionOutcome lastExtraction() const = 0;
+  // The entries that the last line's DIR left out, in the order the directory holds
+  // them; none for a line that was no DIR, and none from an outside interpreter, which
+  // cannot tell.
+  virtual std::vector<LeftOutEntry> leftOutOfDirectory() const { return {}; }
   // `commandLine` will be run soon, unchanged: an interpreter may begin on it early
   // (on other threads), as long as running it then gives what it would have given
   // anyway. Nothing comes back; the line still runs through run().

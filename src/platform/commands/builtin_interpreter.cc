@@ -37,6 +37,7 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
 
 Status BuiltinInterpreter::run(const std::string& commandLine) {
   lastExtraction_ = {};
+  leftOut_.clear();
   ShellLine parsed;
   if (!parseShellLine(commandLine, &parsed)) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
@@ -46,6 +47,7 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
   try {
     execute(parsed.words, context);
     lastExtraction_ = context.extraction();
+    leftOut_ = std::move(context.leftOut());
   } catch (const std::bad_alloc&) {
     // The caller's checks after a command (the merge's among them) still run.
     return Status::Failure("running \"" + commandLine + "\": out of memory");

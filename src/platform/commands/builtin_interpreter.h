@@ -29,6 +29,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
   ExtractionOutcome lastExtraction() const override { return lastExtraction_; }
+  std::vector<LeftOutEntry> leftOutOfDirectory() const override { return leftOut_; }
   // Passes the line to the announcement of its command, if it has one; the line's IF
   // EXIST conditions and output are left for when it runs.
   void prefetch(const std::string& commandLine) override;
@@ -43,6 +44,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   MemoryFiles* memory_;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
   ExtractionOutcome lastExtraction_;                 // of the last line run
+  std::vector<LeftOutEntry> leftOut_;                // by the last line's DIR
 };
 
 // The real layer's table: VER, DIR, DEL, ATTRIB -H -R -S, COPY, COPY/Y, and the

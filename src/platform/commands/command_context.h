@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
+#include "platform/command_interpreter.h"
 #include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
@@ -78,6 +80,9 @@ class CommandContext {
   // has.
   void noteExtraction(ExtractionOutcome outcome) { extraction_ = std::move(outcome); }
   const ExtractionOutcome& extraction() const { return extraction_; }
+  // An entry DIR could not show.
+  void noteLeftOut(LeftOutEntry entry) { leftOut_.push_back(std::move(entry)); }
+  std::vector<LeftOutEntry>& leftOut() { return leftOut_; }
 
  private:
   enum class OutputState {
@@ -98,6 +103,7 @@ class CommandContext {
   std::string outputName_;  // the redirection target as messages name it
   Status writeFailure_;
   ExtractionOutcome extraction_;
+  std::vector<LeftOutEntry> leftOut_;
   std::string lastDosPath_;
   std::string lastHostPath_;
   std::string statusPath_;

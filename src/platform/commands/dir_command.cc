@@ -58,11 +58,16 @@ bool isRoot(CommandContext& context, std::string_view dosPath,
          ::stat(rootHostPath.c_str(), &root) == 0 && sameEntry(root, directory);
 }
 
-std::vector<Candidate> readCandidates(DIR* dir) {
+std::vector<Candidate> readCandidates(DIR* dir, CommandContext& context) {
   std::vector<Candidate> candidates;
   while (const struct dirent* entry = ::readdir(dir)) {
     std::string upper = dosUpper(entry->d_name);
-    if (isDosName(upper)) candidates.push_back({std::move(upper), entry->d_name});
+    if (isDosName(upper)) {
+      candidates.push_back({std::move(upper), entry->d_name});
+    } else if (std::string_view(entry->d_name) != "." &&
+               std::string_view(entry->d_name) != "..") {
+      context.noteLeftOut({entry->d_name, LeftOutEntry::Why::kNotADosName});
+    }
   }
   std::sort(candidates.begin(), candidates.end(), comesFirst);
   auto sameName = [](const Candidate& a, const Candidate& b) {
@@ -73,13 +78,19 @@ std::vector<Candidate> readCandidates(DIR* dir) {
   return candidates;
 }
 
-// Adds the entry when it is a file or a directory, the only kinds DOS knows.
+// Adds the entry when it is a file or a directory, the only kinds DOS knows; the
+// others are noted as left out.
 void addEntry(int dirFd, const std::string& hostName, std::string shownName,
-              std::vector<ShownEntry>* lines) {
+              std::vector<ShownEntry>* lines, CommandContext* context = nullptr) {
   struct stat status {};
-  if (::fstatat(dirFd, hostName.c_str(), &status, 0) != 0) return;
-  bool isDirectory = S_ISDIR(status.st_mode);
-  if (!isDirectory && !S_ISREG(status.st_mode)) return;
+  bool known = ::fstatat(dirFd, hostName.c_str(), &status, 0) == 0;
+  bool isDirectory = known && S_ISDIR(status.st_mode);
+  if (!known || (!isDirectory && !S_ISREG(status.st_mode))) {
+    if (context != nullptr) {
+      context->noteLeftOut({hostName, LeftOutEntry::Why::kNotARegularFile});
+    }
+    return;
+  }
   lines->push_back({std::move(shownName), isDirectory,
                     isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size),
                     status.st_mtime});
@@ -170,8 +181,8 @@ bool runDir(CommandContext& context, CommandArguments args) {
     addEntry(dirFd, ".", ".", &lines);
     addEntry(dirFd, "..", "..", &lines);
   }
-  for (Candidate& candidate : readCandidates(dir.get())) {
-    addEntry(dirFd, candidate.hostName, std::move(candidate.dosName), &lines);
+  for (Candidate& candidate : readCandidates(dir.get(), context)) {
+    addEntry(dirFd, candidate.hostName, std::move(candidate.dosName), &lines, &context);
   }
   context.write(formatDirOutput(args[0], lines, freeBytes(dirFd)));
   return true;
