@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "platform/base/absolute_path.h"
@@ -19,7 +20,9 @@ ReportFile::ReportFile(std::string path, HostPathOf hostPathOf)
 
 std::string ReportFile::hostPath(const std::string& dosPath) {
   std::string host = hostPathOf_ ? hostPathOf_(dosPath) : std::string();
-  return host.empty() ? dosPath : absoluteHostPath(host);
+  if (host.empty()) return dosPath;
+  // "." and ".." of a relative path are taken out; links stay as the path names them.
+  return std::filesystem::path(absoluteHostPath(host)).lexically_normal().string();
 }
 
 ReportFile::~ReportFile() {
