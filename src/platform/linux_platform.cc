@@ -23,12 +23,13 @@ const char* comspecProgram() {
 // which keeps the run's scratch files in `memory`.
 std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
                                                    ArchiveExtractor& extractor,
-                                                   MemoryFiles& memory) {
+                                                   MemoryFiles& memory,
+                                                   AbandonedNameSweep& sweep) {
   if (const char* comspec = comspecProgram()) {
     return std::make_unique<ComspecInterpreter>(comspec);
   }
   return std::make_unique<BuiltinInterpreter>(
-      resolver, standardBuiltinCommands(extractor), &memory);
+      resolver, standardBuiltinCommands(extractor), &memory, &sweep);
 }
 
 const char* environmentVariable(const char* name) { return std::getenv(name); }
@@ -50,8 +51,8 @@ LinuxPlatform::ProcessSetup::ProcessSetup() {
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv)
     : commandTail_(commandTailFromArguments(argc, argv)),
-      files_(resolver_, comspecProgram() == nullptr ? &scratch_ : nullptr),
-      listings_(resolver_),
+      files_(resolver_, comspecProgram() == nullptr ? &scratch_ : nullptr, &sweep_),
+      listings_(resolver_, &sweep_),
       interrupts_([this](const std::string& dosPath) {
         std::string host;
         return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
@@ -63,8 +64,9 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
                 return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
               }),
       settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
-      extractor_(environmentToolLocator(), toolTimeLimit_),
-      interpreter_(interpreterFor(resolver_, extractor_, scratch_)),
+      extractor_(environmentToolLocator(), toolTimeLimit_, defaultPrefetchWorkers(),
+                 &sweep_),
+      interpreter_(interpreterFor(resolver_, extractor_, scratch_, sweep_)),
       platform_{
           console_,    keys_,  files_,  listings_, *interpreter_,
           interrupts_, locks_, report_, settings_, runOptionsFrom(environmentVariable)} {

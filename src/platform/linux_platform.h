@@ -2,7 +2,8 @@
 // standard output, the keyboard on standard input (a terminal in key mode for the
 // whole run), the DOS path resolver with the file system and the listing store behind
 // it, the signal handling, and the command interpreter: the program COMSPEC names, or
-// else the built-in command layer with its archive extraction. It is made once, first
+// else the built-in command layer with its archive extraction; and the sweep of the
+// names that killed runs left, for those that make such names. It is made once, first
 // thing in main, and its destructor gives the terminal back.
 #ifndef KORVANE_PLATFORM_LINUX_PLATFORM_H_
 #define KORVANE_PLATFORM_LINUX_PLATFORM_H_
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/command_interpreter.h"
 #include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
@@ -46,6 +48,7 @@ class LinuxPlatform {
 
   ProcessSetup setup_;
   std::string commandTail_;
+  AbandonedNameSweep sweep_;
   DosPathResolver resolver_;
   // The scratch files of the current directory, in memory with the built-in layer.
   MemoryFiles scratch_;

@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/base/tool_directories.h"
+#include "platform/base/unique_fd.h"
 
 namespace korvane {
 namespace {
@@ -49,6 +53,36 @@ std::vector<std::string> namesOfEndedProcesses(
   }
   ::closedir(dir);
   return names;
+}
+
+bool AbandonedNameSweep::firstLook(int fd, Kind kind) {
+  struct stat st;
+  if (::fstatat(fd, ".", &st, 0) != 0) return false;
+  std::lock_guard<std::mutex> hold(mutex_);
+  return looked_.insert({st.st_dev, st.st_ino, kind}).second;
+}
+
+void AbandonedNameSweep::removeReplacementFiles(int directoryFd) {
+  if (!firstLook(directoryFd, Kind::kReplacementFiles)) return;
+  // The names ReplacementFile gives, and those of an earlier version
+  // (".korvane-copy-").
+  for (const std::string& name :
+       namesOfEndedProcesses(directoryFd, {".korvane-copy-", ".korvane-"})) {
+    ::unlinkat(directoryFd, name.c_str(), 0);
+  }
+}
+
+void AbandonedNameSweep::removeToolDirectories(int rootFd) {
+  if (!firstLook(rootFd, Kind::kToolDirectories)) return;
+  // Each private directory's name is "korvane-PID-XXXXXX".
+  for (const std::string& name : namesOfEndedProcesses(rootFd, {"korvane-"})) {
+    UniqueFd fd(
+        ::openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    removeDirectoryContents(fd.get());
+    ::unlinkat(rootFd, name.c_str(), AT_REMOVEDIR);
+  }
 }
 
 }  // namespace korvane

@@ -9,12 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "platform/base/abandoned_names.h"
 
 namespace korvane {
 namespace {
@@ -31,26 +28,14 @@ std::string newNameFor() {
   return ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
-// A run killed while it wrote a replacement left the new file behind; the first run to
-// replace a file in that directory removes what a process that has ended left there.
-void removeAbandonedOnce(int directoryFd) {
-  static std::set<std::pair<dev_t, ino_t>> swept;
-  struct stat st;
-  if (::fstatat(directoryFd, ".", &st, 0) != 0) return;
-  if (!swept.insert({st.st_dev, st.st_ino}).second) return;
-  // The names newNameFor gives, and those of an earlier version (".korvane-copy-").
-  for (const std::string& name :
-       namesOfEndedProcesses(directoryFd, {".korvane-copy-", ".korvane-"})) {
-    ::unlinkat(directoryFd, name.c_str(), 0);
-  }
-}
-
 }  // namespace
 
-ReplacementFile::ReplacementFile(int directoryFd, std::string name)
-    : directoryFd_(directoryFd), name_(std::move(name)) {}
+ReplacementFile::ReplacementFile(int directoryFd, std::string name,
+                                 AbandonedNameSweep* sweep)
+    : directoryFd_(directoryFd), sweep_(sweep), name_(std::move(name)) {}
 
-ReplacementFile::ReplacementFile(const std::string& path) : directoryFd_(-1) {
+ReplacementFile::ReplacementFile(const std::string& path, AbandonedNameSweep* sweep)
+    : directoryFd_(-1), sweep_(sweep) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
     directoryFd_ = AT_FDCWD;
@@ -73,7 +58,8 @@ int ReplacementFile::create() {
   discard();
   int err = openDirectory();
   if (err != 0) return err;
-  removeAbandonedOnce(directoryFd_);
+  // A run killed while it wrote a replacement left the new file behind.
+  if (sweep_ != nullptr) sweep_->removeReplacementFiles(directoryFd_);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string candidate = newNameFor();
     file_.reset(::openat(directoryFd_, candidate.c_str(), kCreateFlags, 0666));

@@ -2,14 +2,15 @@
 // half written: the new content goes into a file of its own beside the old one, under
 // a hidden name no DOS listing shows, and one rename puts it in place. Until then the
 // old file stands as it was, and a replacement that is not put in place removes its
-// file again; one that a killed process left is removed by the next process that
-// replaces a file in that directory. The steps return 0 or the errno of the one that
-// failed, for the caller to word.
+// file again; one that a killed process left is removed by the sweep of abandoned
+// names that the next process replacing a file in that directory hands over. The steps
+// return 0 or the errno of the one that failed, for the caller to word.
 #ifndef KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 #define KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 
 #include <string>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/unique_fd.h"
 
 namespace korvane {
@@ -18,9 +19,11 @@ class ReplacementFile {
  public:
   // Replaces the file `name` (no '/') of the directory open as `directoryFd`, or of
   // the current directory for AT_FDCWD. The directory must stay open meanwhile.
-  ReplacementFile(int directoryFd, std::string name);
+  // create() has `sweep`, when given, remove what ended processes left there; it must
+  // outlive this object.
+  ReplacementFile(int directoryFd, std::string name, AbandonedNameSweep* sweep);
   // Replaces the file at the host path `path`; its directory is opened by create().
-  explicit ReplacementFile(const std::string& path);
+  ReplacementFile(const std::string& path, AbandonedNameSweep* sweep);
   ~ReplacementFile() { discard(); }
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -49,6 +52,7 @@ class ReplacementFile {
   int openDirectory();
 
   int directoryFd_;
+  AbandonedNameSweep* sweep_;
   UniqueFd ownDirectory_;      // the directory of a path, opened by create()
   std::string directoryPath_;  // "" for a directory given as a descriptor
   std::string name_;

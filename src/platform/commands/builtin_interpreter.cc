@@ -28,8 +28,12 @@ bool startsWithIfExist(CommandArguments words) {
 }  // namespace
 
 BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
-                                       BuiltinCommandTable commands, MemoryFiles* memory)
-    : resolver_(resolver), commands_(std::move(commands)), memory_(memory) {
+                                       BuiltinCommandTable commands, MemoryFiles* memory,
+                                       AbandonedNameSweep* sweep)
+    : resolver_(resolver),
+      commands_(std::move(commands)),
+      memory_(memory),
+      sweep_(sweep) {
   for (const BuiltinCommand& command : commands_) {
     nameWords_.push_back(splitWords(dosUpper(command.name)));
   }
@@ -43,7 +47,7 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
     return Status::Ok();
   }
-  CommandContext context(resolver_, std::move(parsed.redirection), memory_);
+  CommandContext context(resolver_, std::move(parsed.redirection), memory_, sweep_);
   try {
     execute(parsed.words, context);
     lastExtraction_ = context.extraction();
@@ -63,7 +67,7 @@ void BuiltinInterpreter::prefetch(const std::string& commandLine) {
   CommandArguments args;
   const BuiltinCommand* entry = find(command, &args);
   if (entry == nullptr || !entry->announce) return;
-  CommandContext context(resolver_, std::nullopt, memory_);
+  CommandContext context(resolver_, std::nullopt, memory_, sweep_);
   try {
     entry->announce(context, args);
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/command_interpreter.h"
 #include "platform/commands/builtin_command.h"
 
@@ -22,9 +23,11 @@ class DosPathResolver;
 class BuiltinInterpreter : public CommandInterpreter {
  public:
   // `resolver`, and `memory` when given, must outlive the interpreter. With `memory` the
-  // scratch files it keeps never touch the disk.
+  // scratch files it keeps never touch the disk. `sweep`, when given, removes what
+  // ended runs left beside the files that COPY replaces; it must outlive the
+  // interpreter too.
   BuiltinInterpreter(DosPathResolver& resolver, BuiltinCommandTable commands,
-                     MemoryFiles* memory = nullptr);
+                     MemoryFiles* memory = nullptr, AbandonedNameSweep* sweep = nullptr);
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
@@ -42,6 +45,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   DosPathResolver& resolver_;
   BuiltinCommandTable commands_;
   MemoryFiles* memory_;
+  AbandonedNameSweep* sweep_;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
   ExtractionOutcome lastExtraction_;                 // of the last line run
   std::vector<LeftOutEntry> leftOut_;                // by the last line's DIR

@@ -27,8 +27,11 @@ bool writeText(int fd, std::string_view text) {
 
 CommandContext::CommandContext(DosPathResolver& resolver,
                                std::optional<std::string> redirection,
-                               MemoryFiles* memory)
-    : resolver_(resolver), redirection_(std::move(redirection)), memory_(memory) {}
+                               MemoryFiles* memory, AbandonedNameSweep* sweep)
+    : resolver_(resolver),
+      redirection_(std::move(redirection)),
+      memory_(memory),
+      sweep_(sweep) {}
 
 CommandContext::~CommandContext() {
   if (fd_ >= 0) ::close(fd_);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
 #include "platform/command_interpreter.h"
@@ -35,9 +36,10 @@ class CommandContext {
  public:
   // `redirection` is the DOS path written after ">", "NUL" included. With `memory`,
   // the scratch files it keeps are written and found there instead of on disk; it
-  // must outlive the context.
+  // must outlive the context; so must `sweep`, when given, which removes what ended runs
+  // left beside a file that is replaced.
   CommandContext(DosPathResolver& resolver, std::optional<std::string> redirection,
-                 MemoryFiles* memory = nullptr);
+                 MemoryFiles* memory = nullptr, AbandonedNameSweep* sweep = nullptr);
   ~CommandContext();
   CommandContext(const CommandContext&) = delete;
   CommandContext& operator=(const CommandContext&) = delete;
@@ -45,6 +47,8 @@ class CommandContext {
   DosPathResolver& resolver() { return resolver_; }
   // The files kept in memory, or null when every file is on disk.
   MemoryFiles* memory() const { return memory_; }
+  // The sweep of abandoned names, or null.
+  AbandonedNameSweep* sweep() const { return sweep_; }
   // Whether `dosPath` names a file kept in memory that is there.
   bool inMemory(std::string_view dosPath) const;
   // Whether the disk may hold a file at `dosPath`: false for a name kept in memory once
@@ -97,6 +101,7 @@ class CommandContext {
   DosPathResolver& resolver_;
   std::optional<std::string> redirection_;
   MemoryFiles* memory_;
+  AbandonedNameSweep* sweep_;
   std::string memoryOutput_;  // what goes into memory when the command is done
   OutputState state_ = OutputState::kUnopened;
   int fd_ = -1;

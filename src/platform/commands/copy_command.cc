@@ -104,7 +104,7 @@ void replaceDestination(CommandContext& context, const std::string& destination,
                         const std::string& name, std::vector<UniqueFd>& sources,
                         bool joined) {
   DosPathResolver& resolver = context.resolver();
-  ReplacementFile copy(destination);
+  ReplacementFile copy(destination, context.sweep());
   if (int err = copy.create(); err != 0) {
     reportFailure(context, name, {CopyFailure::Step::kCreating, err});
     return;

@@ -148,7 +148,7 @@ std::size_t defaultPrefetchWorkers() {
 
 ExtractorChain::ExtractorChain(ToolLocator locate,
                                std::chrono::milliseconds toolTimeLimit,
-                               std::size_t prefetchWorkers)
+                               std::size_t prefetchWorkers, AbandonedNameSweep* sweep)
     : locateOnce_([this, locate = std::move(locate)](std::string_view program) {
         auto known = toolPaths_.find(program);
         if (known == toolPaths_.end()) {
@@ -157,6 +157,7 @@ ExtractorChain::ExtractorChain(ToolLocator locate,
         return known->second;
       }),
       toolTimeLimit_(toolTimeLimit),
+      sweep_(sweep),
       workerReaders_(prefetchWorkers),
       prefetch_(prefetchWorkers) {}
 
@@ -273,7 +274,7 @@ Status ExtractorChain::runStep(const ChainDefinition& chain, const ExtractorStep
                                std::span<MemberRequest> requests, TargetDirectory& target,
                                ToolBudget& budget) {
   if (step.kind == ExtractorKind::kTool) {
-    return ToolExtractor(*step.tool, locateOnce_, budget, chain.storedMembers)
+    return ToolExtractor(*step.tool, locateOnce_, budget, chain.storedMembers, sweep_)
         .extract(archive, requests, target);
   }
   if (InProcessReaders::reads(step.kind)) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/extract/extraction_prefetch.h"
 #include "platform/extract/in_process_readers.h"
@@ -66,9 +67,12 @@ std::size_t defaultPrefetchWorkers();
 
 class ExtractorChain : public ArchiveExtractor {
  public:
+  // `sweep`, when given, removes what ended runs left where the tools' private
+  // directories are made; it must outlive the chain.
   explicit ExtractorChain(ToolLocator locate = environmentToolLocator(),
                           std::chrono::milliseconds toolTimeLimit = kToolTimeLimit,
-                          std::size_t prefetchWorkers = defaultPrefetchWorkers());
+                          std::size_t prefetchWorkers = defaultPrefetchWorkers(),
+                          AbandonedNameSweep* sweep = nullptr);
   ExtractorChain(const ExtractorChain&) = delete;
   ExtractorChain& operator=(const ExtractorChain&) = delete;
 
@@ -101,6 +105,7 @@ class ExtractorChain : public ArchiveExtractor {
 
   ToolLocator locateOnce_;                   // the injected lookup behind a cache
   std::chrono::milliseconds toolTimeLimit_;  // for all the tools of one archive
+  AbandonedNameSweep* sweep_;
   std::map<std::string, std::string, std::less<>> toolPaths_;
   InProcessReaders readers_;
   // One set per worker, each made and used by its worker only.

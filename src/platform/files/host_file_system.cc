@@ -228,8 +228,9 @@ class MemoryByteSource final : public ByteSource {
 
 }  // namespace
 
-HostFileSystem::HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory)
-    : resolver_(resolver), memory_(memory) {}
+HostFileSystem::HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory,
+                               AbandonedNameSweep* sweep)
+    : resolver_(resolver), memory_(memory), sweep_(sweep) {}
 
 bool HostFileSystem::keptInMemory(const std::string& dosPath) const {
   return memory_ != nullptr && MemoryFiles::keeps(dosPath);
@@ -431,7 +432,7 @@ Status HostFileSystem::copyFile(const std::string& from, const std::string& to) 
 Status HostFileSystem::writeCopy(int sourceFd, const std::string& sourceName,
                                  const std::string& destination,
                                  const std::string& name) {
-  ReplacementFile copy(destination);
+  ReplacementFile copy(destination, sweep_);
   int err = copy.create();
   if (err == EEXIST) {
     return Status::Failure("creating a copy beside " + name + ": no free temporary name");

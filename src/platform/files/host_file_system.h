@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
 #include "platform/file_system.h"
@@ -22,8 +23,10 @@ class HostFileSystem : public FileSystem {
  public:
   // `resolver` must outlive this object and everything it opens; so must `memory`, the
   // scratch files the built-in command layer keeps in memory, when given: they are
-  // read from there.
-  explicit HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory = nullptr);
+  // read from there; and `sweep`, when given, which removes what ended runs left beside
+  // the files that are replaced.
+  explicit HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory = nullptr,
+                          AbandonedNameSweep* sweep = nullptr);
 
   Status openForReading(const std::string& dosPath,
                         std::unique_ptr<ByteSource>* file) override;
@@ -59,6 +62,7 @@ class HostFileSystem : public FileSystem {
 
   DosPathResolver& resolver_;
   const MemoryFiles* memory_;
+  AbandonedNameSweep* sweep_;
 };
 
 }  // namespace korvane

@@ -48,7 +48,8 @@ Status HostListingStore::appendEntries(const std::string& listingPath,
   Status s = resolve("adding the new entries to", listingPath, &host, &name);
   if (s.ok()) s = resolve("opening", entriesPath, &entriesHost, &entriesName);
   if (!s.ok()) return s;
-  return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_);
+  return rebuildListingWithEntries(followLink(host), name, entriesHost, resolver_,
+                                   sweep_);
 }
 
 }  // namespace korvane

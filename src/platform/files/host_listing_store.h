@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/status.h"
 #include "platform/listing_store.h"
 
@@ -17,8 +18,11 @@ class DosPathResolver;
 
 class HostListingStore : public ListingStore {
  public:
-  // `resolver` must outlive this object.
-  explicit HostListingStore(DosPathResolver& resolver) : resolver_(resolver) {}
+  // `resolver` must outlive this object; so must `sweep`, when given, which removes what
+  // ended runs left beside the listing.
+  explicit HostListingStore(DosPathResolver& resolver,
+                            AbandonedNameSweep* sweep = nullptr)
+      : resolver_(resolver), sweep_(sweep) {}
 
   Status checkWritable(const std::string& listingPath) override;
   // Through a symbolic link the file it names is replaced, not the link.
@@ -31,6 +35,7 @@ class HostListingStore : public ListingStore {
                  std::string* host, std::string* name);
 
   DosPathResolver& resolver_;
+  AbandonedNameSweep* sweep_;
 };
 
 }  // namespace korvane

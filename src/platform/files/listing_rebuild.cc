@@ -55,7 +55,7 @@ bool writeNewListing(int listing, const std::string& listingName, int entries,
 
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
-                                 DosPathResolver& resolver,
+                                 DosPathResolver& resolver, AbandonedNameSweep* sweep,
                                  const std::function<void()>& written) {
   UniqueFd entries(::open(entriesHost.c_str(), O_RDONLY | O_CLOEXEC));
   if (!entries.valid()) return Status::FromErrno("opening", entriesHost, errno);
@@ -67,7 +67,7 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     }
     // Another program's change gives the listing another identity, size or time.
     const FileIdentity read = FileIdentity::of(st);
-    ReplacementFile rebuilt(listingHost);
+    ReplacementFile rebuilt(listingHost, sweep);
     if (int err = rebuilt.create(); err != 0) {
       return Status::FromErrno("creating the new listing beside", name, err);
     }

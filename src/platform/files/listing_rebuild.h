@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/status.h"
 
 namespace korvane {
@@ -22,12 +23,13 @@ class DosPathResolver;
 inline constexpr int kRebuildAttempts = 5;
 
 // `listingHost` is the file itself (a link to it already followed), `name` how
-// messages name it; `entriesHost` is the scratch output with the new entries.
+// messages name it; `entriesHost` is the scratch output with the new entries. `sweep`,
+// when given, removes what ended runs left beside the listing.
 // `written`, for tests, runs each time a new listing is written, just before the
 // listing is looked at again.
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
-                                 DosPathResolver& resolver,
+                                 DosPathResolver& resolver, AbandonedNameSweep* sweep,
                                  const std::function<void()>& written = {});
 
 }  // namespace korvane

@@ -25,7 +25,7 @@ TEST(ReplacementFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
   std::string path = folder.file("LIST");
   writeFile(path, "old");
   for (bool durable : {false, true}) {
-    ReplacementFile replacement(path);
+    ReplacementFile replacement(path, nullptr);
     ASSERT_EQ(0, replacement.create());
     EXPECT_EQ(0, writeText(replacement.fd(), durable ? "durable" : "new"));
     EXPECT_EQ(0, replacement.finishWriting(durable));
@@ -42,7 +42,7 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   TempDirectory folder;
   writeFile(folder.file("LIST"), "old");
   {
-    ReplacementFile replacement(folder.file("LIST"));
+    ReplacementFile replacement(folder.file("LIST"), nullptr);
     ASSERT_EQ(0, replacement.create());
     EXPECT_EQ(0, writeText(replacement.fd(), "lost"));
   }
@@ -51,7 +51,7 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   int dir = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(dir, 0);
   {
-    ReplacementFile replacement(dir, "SUB");
+    ReplacementFile replacement(dir, "SUB", nullptr);
     ASSERT_EQ(0, replacement.create());
     EXPECT_EQ(0, replacement.finishWriting(false));
     EXPECT_NE(0, replacement.putInPlace(false));
@@ -59,7 +59,7 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   ::close(dir);
   EXPECT_EQ("old", readFile(folder.file("LIST")));
   EXPECT_EQ("LIST SUB/", contentsOf(folder.path()));
-  EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST")).create());
+  EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST"), nullptr).create());
 }
 
 // What a killed process left beside a file is removed by the next replacement in that
@@ -78,7 +78,8 @@ TEST(ReplacementFileTest, FilesThatAnEndedProcessLeftAreRemoved) {
     folder.write(name, "x");
   }
   folder.write("LIST", "old");
-  ReplacementFile replacement(folder.file("LIST"));
+  AbandonedNameSweep sweep;
+  ReplacementFile replacement(folder.file("LIST"), &sweep);
   ASSERT_EQ(0, replacement.create());
   ASSERT_EQ(0, replacement.finishWriting(false));
   ASSERT_EQ(0, replacement.putInPlace(false));

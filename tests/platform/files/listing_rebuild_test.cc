@@ -19,7 +19,7 @@ class ListingRebuildTest : public ::testing::Test {
  protected:
   Status rebuild(const std::function<void()>& written = {}) {
     return rebuildListingWithEntries(dir_.file("DIR20"), "DIR20", dir_.file("DIR20.TMP"),
-                                     resolver_, written);
+                                     resolver_, nullptr, written);
   }
   void append(const std::string& bytes) {
     std::ofstream(dir_.file("DIR20"), std::ios::binary | std::ios::app) << bytes;

@@ -126,7 +126,7 @@ TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
           installSignalHandlers();
           SignalInterrupts interrupts(hostPathOf);
           interrupts.noteScratchFile("VER.TMP");
-          PrivateDirectory directory;
+          PrivateDirectory directory(nullptr);
           if (!directory.create().ok()) _exit(2);
           int exitStatus = 0;
           runTool({"/bin/sh", {"-c", script}, directory.path(), directory.path()},

@@ -59,7 +59,9 @@ Status MemberWriter::begin() {
   file_.reset(::openat(target_.fd(), name_.c_str(), kCreateFlags, 0666));
   if (file_.valid()) return Status::Ok();
   if (errno != EEXIST) return targetFailed(systemFailure("creating", pathOf(name_)));
-  replacement_.emplace(target_.fd(), name_);
+  // Members go to memory or into the tools' fresh directories in a run, so there is
+  // nothing abandoned to look for beside them.
+  replacement_.emplace(target_.fd(), name_, nullptr);
   int err = replacement_->create();
   if (err != 0) {
     replacement_.reset();

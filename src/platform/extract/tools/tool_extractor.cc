@@ -116,12 +116,14 @@ struct Pick {
 class ToolSession {
  public:
   ToolSession(const ToolForm& form, const ToolLocator& locate, ToolBudget& budget,
-              MemberLister storedMembers, const ArchiveFile& archive)
+              MemberLister storedMembers, const ArchiveFile& archive,
+              AbandonedNameSweep* sweep)
       : form_(form),
         locate_(locate),
         budget_(budget),
         storedMembers_(storedMembers),
-        archive_(archive) {}
+        archive_(archive),
+        scratch_(sweep) {}
 
   Status prepare();
   Status choose(std::span<MemberRequest*> open, std::vector<Pick>* picks);
@@ -440,8 +442,13 @@ void ToolSession::collect(std::vector<Pick>& picks, TargetDirectory& target) {
 }  // namespace
 
 ToolExtractor::ToolExtractor(const ToolForm& form, const ToolLocator& locate,
-                             ToolBudget& budget, MemberLister storedMembers)
-    : form_(form), locate_(locate), budget_(budget), storedMembers_(storedMembers) {}
+                             ToolBudget& budget, MemberLister storedMembers,
+                             AbandonedNameSweep* sweep)
+    : form_(form),
+      locate_(locate),
+      budget_(budget),
+      storedMembers_(storedMembers),
+      sweep_(sweep) {}
 
 Status ToolExtractor::extract(const ArchiveFile& archive,
                               std::span<MemberRequest> requests,
@@ -460,7 +467,7 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
     noteReasonForOpen(requests, ExtractionReason::kToolTimedOut, s.message());
     return s;
   }
-  ToolSession session(form_, locate_, budget_, storedMembers_, archive);
+  ToolSession session(form_, locate_, budget_, storedMembers_, archive, sweep_);
   Status s = session.prepare();
   if (!s.ok()) {
     // Without a directory to work in no tool can read any archive: that is the

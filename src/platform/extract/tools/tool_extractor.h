@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/extract/members/member_extractor.h"
 #include "platform/extract/tools/tool_budget.h"
 #include "platform/extract/tools/tool_forms.h"
@@ -26,9 +27,11 @@ class ToolExtractor : public MemberExtractor {
  public:
   // `form`, `locate` and `budget` must outlive the extractor. `storedMembers`, when
   // given, lists the archive's members as its own headers store them; what it lists
-  // before a failure still counts.
+  // before a failure still counts. `sweep`, when given, removes what ended runs left
+  // where the private directory is made; it must outlive the extractor.
   ToolExtractor(const ToolForm& form, const ToolLocator& locate, ToolBudget& budget,
-                MemberLister storedMembers = nullptr);
+                MemberLister storedMembers = nullptr,
+                AbandonedNameSweep* sweep = nullptr);
 
   Status extract(const ArchiveFile& archive, std::span<MemberRequest> requests,
                  TargetDirectory& target) override;
@@ -38,6 +41,7 @@ class ToolExtractor : public MemberExtractor {
   const ToolLocator& locate_;
   ToolBudget& budget_;
   MemberLister storedMembers_;
+  AbandonedNameSweep* sweep_;
 };
 
 }  // namespace korvane

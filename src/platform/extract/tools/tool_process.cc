@@ -14,11 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 #include <string_view>
 #include <thread>
 
-#include "platform/base/abandoned_names.h"
 #include "platform/base/blocked_signals.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
@@ -181,25 +179,6 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   return Status::Ok();
 }
 
-// A run that was killed outright could not remove its tools' directories; the first
-// run after it to make one removes those of this user whose process has ended. A link
-// or anything that is not a directory of this user is left alone.
-void removeAbandonedOnce(const std::string& root) {
-  static std::set<std::string> swept;
-  if (!swept.insert(root).second) return;
-  UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!rootFd.valid()) return;
-  // Each private directory's name is "korvane-PID-XXXXXX".
-  for (const std::string& name : namesOfEndedProcesses(rootFd.get(), {"korvane-"})) {
-    UniqueFd fd(::openat(rootFd.get(), name.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-    removeDirectoryContents(fd.get());
-    ::unlinkat(rootFd.get(), name.c_str(), AT_REMOVEDIR);
-  }
-}
-
 }  // namespace
 
 PrivateDirectory::~PrivateDirectory() { remove(); }
@@ -207,7 +186,11 @@ PrivateDirectory::~PrivateDirectory() { remove(); }
 Status PrivateDirectory::create() {
   remove();
   std::string root = temporaryRoot();
-  removeAbandonedOnce(root);
+  if (sweep_ != nullptr) {
+    // A run that was killed outright could not remove its tools' directories.
+    UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.valid()) sweep_->removeToolDirectories(rootFd.get());
+  }
   std::string pattern = root + "/korvane-" + std::to_string(::getpid()) + "-XXXXXX";
   // Made, opened and noted as one step: an interrupt sees it whole or not at all.
   BlockedSignals held;

@@ -6,7 +6,8 @@
 // own, once it ends or the time limit passes. Failures name the program and the
 // system's reason. A private directory is noted where an interrupt finds it, so that
 // a run cut short removes it too; its name holds the process id
-// ("korvane-PID-XXXXXX"), so that the next run removes what a killed one left.
+// ("korvane-PID-XXXXXX"), so that the sweep of abandoned names of the next run removes
+// what a killed one left.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/abandoned_names.h"
 #include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
 
@@ -21,7 +23,9 @@ namespace korvane {
 
 class PrivateDirectory {
  public:
-  PrivateDirectory() = default;
+  // create() has `sweep`, when given, remove first what ended runs left where it makes
+  // the directory; it must outlive this object.
+  explicit PrivateDirectory(AbandonedNameSweep* sweep) : sweep_(sweep) {}
   ~PrivateDirectory();
   PrivateDirectory(const PrivateDirectory&) = delete;
   PrivateDirectory& operator=(const PrivateDirectory&) = delete;
@@ -34,6 +38,7 @@ class PrivateDirectory {
   void remove();
 
  private:
+  AbandonedNameSweep* sweep_;
   std::string path_;
   UniqueFd fd_;
   int slot_ = -1;  // where an interrupt finds it

@@ -209,7 +209,7 @@ TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
   writeFile(outside.file("keep"), "kept");
   std::string path;
   {
-    PrivateDirectory dir;
+    PrivateDirectory dir(nullptr);
     ASSERT_TRUE(dir.create().ok());
     path = dir.path();
     EXPECT_EQ(std::filesystem::perms::owner_all,
@@ -245,8 +245,9 @@ TEST(PrivateDirectoryTest, TheFirstOneRemovesWhatEndedRunsLeft) {
   std::filesystem::create_directories(root.file("korvane-older1"));
   std::filesystem::create_directories(root.file("korvane-12x-abcdef"));
   ::setenv("TMPDIR", root.path().c_str(), 1);
+  AbandonedNameSweep sweep;
   {
-    PrivateDirectory dir;
+    PrivateDirectory dir(&sweep);
     ASSERT_TRUE(dir.create().ok());
     EXPECT_EQ(
         dir.path().rfind(root.path() + "/korvane-" + std::to_string(::getpid()) + "-", 0),
