@@ -145,6 +145,26 @@ TEST_F(ReportTest, EveryFileOfTheAreaHasOneRecordWithItsOutcomeAndReason) {
       << summary;
 }
 
+// The outcomes that depend on the outside archivers: one that hangs past the time
+// limit, and a member stored under a name that climbs out of the archive, which the
+// readers inside take under its plain name.
+TEST_F(ReportTest, AHangingArchiverAndAClimbingMemberName) {
+  copyFixture("IMPLODE.ZIP", "IMPLODE.ZIP");
+  dir_.writeProgram("bin/unzip", "#!/bin/sh\nexec /bin/sleep 600\n");
+  runTool({"python3", "-c",
+           "import zipfile; z = zipfile.ZipFile('../Files/CLIMB.ZIP', 'w'); "
+           "z.writestr('../FILE_ID.DIZ', 'CLIMBER\\r\\n'); z.close()"},
+          dir_.path() + "/src");
+  Result result =
+      runWithReport({"PATH=" + dir_.path() + "/bin", "KORVANE_TOOL_TIME_LIMIT=1"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  std::map<std::string, Record> found = records();
+  EXPECT_EQ(found["IMPLODE.ZIP"].outcome + " " + found["IMPLODE.ZIP"].reason,
+            "skipped tool-timed-out");
+  EXPECT_EQ(found["CLIMB.ZIP"].outcome, "added");
+  EXPECT_NE(found["CLIMB.ZIP"].entry.find("CLIMBER"), std::string::npos);
+}
+
 TEST_F(ReportTest, WithoutVerboseTheConsoleIsTheSameWithAReport) {
   makeAreaOfEveryOutcome();
   ScratchDir copy;
