@@ -305,8 +305,10 @@ TEST_F(WholeRunTest, ScratchOutputThatCannotBeOpenedLeavesFileListBehind) {
             titleBlock() + kBuilding + std::string(1, kBell) +
                 consoleLines(
                     {"", "ERROR! Could not open temporary output file for processing...",
-                     "", "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP", "",
-                     "Please try to correct the problem and run again...", ""}));
+                     "", "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP",
+                     "opening C:\\PCB\\MAIN\\DIR20.TMP (" + area_.dir().path() +
+                         "/c/PCB/MAIN/DIR20.TMP): not a regular file",
+                     "", "Please try to correct the problem and run again...", ""}));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(area_.workFiles(), (Lines{"FILELIST.TMP"}));
   EXPECT_EQ(area_.listing(), kOldListing);

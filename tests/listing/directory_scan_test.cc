@@ -111,7 +111,8 @@ TEST_F(CaptureDirectoryTest, ScratchOutputThatCannotBeOpenedGivesTheTempReport) 
   EXPECT_EQ(fake_.console.text(),
             "<BEL>\r\n"
             "ERROR! Could not open temporary output file for processing...\r\n\r\n"
-            "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP\r\n\r\n"
+            "Temporary File: C:\\PCB\\MAIN\\DIR20.TMP\r\n"
+            "opening C:\\PCB\\MAIN\\DIR20.TMP: Read-only file system\r\n\r\n"
             "Please try to correct the problem and run again...\r\n\r\n");
   EXPECT_FALSE(context_.channel2.isOpen());
   EXPECT_EQ(fake_.interpreter.lines(), (std::vector<std::string>{kPlainDir}));

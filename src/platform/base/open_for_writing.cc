@@ -1,6 +1,7 @@
 #include "platform/base/open_for_writing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,23 +9,30 @@
 namespace korvane {
 namespace {
 
-// Another program may put a link back between the removal and the open; after a few
-// rounds the open fails rather than follow it.
+// Another program may put a file back between the removal and the open; after a few
+// rounds the open fails rather than write into it.
 constexpr int kAttempts = 3;
 
 }  // namespace
 
-int openForWritingReplacingLink(const char* path, int flags) {
+int openNewForWriting(const char* path, int flags) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+      }
+      if (::unlink(path) != 0 && errno != ENOENT) return -1;
+    }
     int fd;
     do {
-      fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | flags,
+      fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags,
                   0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != ELOOP) return fd;
-    if (::unlink(path) != 0 && errno != ENOENT) return -1;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  errno = ELOOP;
+  errno = EEXIST;
   return -1;
 }
 

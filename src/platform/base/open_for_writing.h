@@ -1,16 +1,17 @@
-// Opening a file to write it from its start without ever writing through a link: a
-// symbolic link that stands at the name (planted there, or left by anyone) is removed
-// and a new file made in its place, so that a scratch file can never overwrite the file
-// a link points to. Failures are the open's errno.
+// Opening a file to write it from its start as a new file: whatever stands at the name
+// (a symbolic link planted there, a hard link of another file, a file left by a killed
+// run of another user) is removed and a new file made in its place with O_EXCL, so that
+// a scratch file can never overwrite another file through its name. A folder at the
+// name stays and the open fails. Failures are the open's (or the removal's) errno.
 #ifndef KORVANE_PLATFORM_BASE_OPEN_FOR_WRITING_H_
 #define KORVANE_PLATFORM_BASE_OPEN_FOR_WRITING_H_
 
 namespace korvane {
 
-// Creates `path`, or empties the file standing there, for writing, with `flags` added
-// to O_WRONLY | O_CREAT | O_TRUNC (mode 0666 less the umask). A descriptor, or -1 with
+// Makes `path` a new, empty file open for writing, with `flags` added to
+// O_WRONLY | O_CREAT | O_EXCL (mode 0666 less the umask). A descriptor, or -1 with
 // errno set.
-int openForWritingReplacingLink(const char* path, int flags);
+int openNewForWriting(const char* path, int flags);
 
 }  // namespace korvane
 

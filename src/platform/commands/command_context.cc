@@ -74,7 +74,7 @@ bool CommandContext::openOutput() {
   int err = 0;
   if (resolved.ok()) {
     outputName_ = pathInMessages(*redirection_, hostPath);
-    fd_ = openForWritingReplacingLink(hostPath.c_str(), 0);
+    fd_ = openNewForWriting(hostPath.c_str(), 0);
     err = errno;
   }
   if (fd_ < 0) {

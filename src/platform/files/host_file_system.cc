@@ -133,7 +133,7 @@ Status openRegular(const std::string& host, int flags, const std::string& name,
   }
   int opened;
   if (writing) {
-    opened = openForWritingReplacingLink(host.c_str(), O_NOCTTY | O_NONBLOCK);
+    opened = openNewForWriting(host.c_str(), O_NOCTTY | O_NONBLOCK);
   } else {
     do {
       opened = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);

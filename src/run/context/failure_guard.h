@@ -20,8 +20,8 @@ enum class Guard {
   kDescSdiProbe,  // opening DESC.SDI
 };
 
-// Carries out the reaction of `guard` to a failure of its steps.
-void reactToFailure(RunContext& context, Guard guard);
+// Carries out the reaction of `guard` to `failure` of its steps.
+void reactToFailure(RunContext& context, Guard guard, const Status& failure);
 
 // Runs `steps` (a callable returning Status) under `guard`. True when they all worked;
 // false when one failed and the guard has reacted.
@@ -29,7 +29,7 @@ template <typename Steps>
 bool guarded(RunContext& context, Guard guard, Steps&& steps) {
   Status s = steps();
   if (s.ok()) return true;
-  reactToFailure(context, guard);
+  reactToFailure(context, guard, s);
   return false;
 }
 

@@ -64,11 +64,15 @@ void reportListingFailure(RunContext& context) {
                     "Please make sure the path\\filename is correct and run again...");
 }
 
-void reportTempFailure(RunContext& context) {
-  reportOpenFailure(context.console,
-                    "ERROR! Could not open temporary output file for processing...",
-                    "Temporary File: ", context.tempPath,
-                    "Please try to correct the problem and run again...");
+void reportTempFailure(RunContext& context, const Status& why) {
+  Console& console = context.console;
+  beginPathReport(console,
+                  "ERROR! Could not open temporary output file for processing...",
+                  "Temporary File: ", context.tempPath);
+  if (!why.message().empty()) console.printLine(why.message());
+  console.printLine("");
+  console.printLine("Please try to correct the problem and run again...");
+  console.printLine("");
 }
 
 void reportListingNotWritable(RunContext& context, const Status& why) {

@@ -16,7 +16,8 @@ struct RunContext;
 void printTitle(Console& console);
 void reportVersionFailure(Console& console);
 void reportListingFailure(RunContext& context);
-void reportTempFailure(RunContext& context);
+// The scratch output could not be made, for the reason `why` gives.
+void reportTempFailure(RunContext& context, const Status& why);
 // The listing cannot be replaced, for the reason `why` gives.
 void reportListingNotWritable(RunContext& context, const Status& why);
 // The built-in command layer was given a disk directory that does not exist.
