@@ -312,25 +312,39 @@ TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {
   dir_.write("Real/dir20", kOldListing);
   dir_.writeProgram("readonly.sh",
                     "#!/bin/sh\nmount --bind \"$RO\" \"$RO\" && "
-                    "mount -o remount,bind,ro \"$RO\" || exit 99\nexec \"$@\"\n");
+                    "mount -o remount,bind,ro \"$RO\" || exit 99\n"
+                    // A file of the read-only folder may be mounted writable on its own.
+                    "[ -z \"$RW\" ] || { mount --bind \"$RW\" \"$RW\" && "
+                    "mount -o remount,bind,rw \"$RW\"; } || exit 99\n"
+                    "exec \"$@\"\n");
   struct Case {
     const char* what;
     std::string listing;
     std::string reason;
+    std::string writable = "";  // a file of the read-only folder that stays writable
   } cases[] = {
       {"listing in a read-only folder", "../lists/dir20",
        "writing ../LISTS/DIR20 (../Lists/Dir20): Read-only file system"},
       {"link in a read-only folder to a listing that can be written", "../lists/link20",
        "making files in the directory of ../LISTS/LINK20 (../Lists/LINK20): Read-only "
        "file system"},
+      // The new listing is made beside the file the link names, before the scan.
+      {"link in a folder that can be written to a listing in a read-only one",
+       "../real/link21",
+       "making files in the directory of " + dir_.path() +
+           "/Lists/Dir20, which ../REAL/LINK21 (../Real/LINK21) links to: Read-only file "
+           "system",
+       dir_.path() + "/Lists/Dir20"},
   };
   std::filesystem::create_symlink("../Real/dir20", dir_.path() + "/Lists/LINK20");
+  std::filesystem::create_symlink("../Lists/Dir20", dir_.path() + "/Real/LINK21");
   for (const Case& c : cases) {
-    Result result = runKorvane({.arguments = {c.listing, "../files"},
-                                .directory = dir_.path() + "/Work",
-                                .environment = {"RO=" + dir_.path() + "/Lists"},
-                                .wrapper = {"unshare", "-m", "--propagation", "private",
-                                            dir_.path() + "/readonly.sh"}});
+    Result result =
+        runKorvane({.arguments = {c.listing, "../files"},
+                    .directory = dir_.path() + "/Work",
+                    .environment = {"RO=" + dir_.path() + "/Lists", "RW=" + c.writable},
+                    .wrapper = {"unshare", "-m", "--propagation", "private",
+                                dir_.path() + "/readonly.sh"}});
     // Without the right to make a mount namespace (a container), there is nothing
     // to test with: root writes anything else.
     if (result.exitStatus == 99 || result.console.find(kBell) == std::string::npos) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/base/absolute_path.h"
 #include "platform/base/unique_fd.h"
@@ -20,6 +21,26 @@ Status HostListingStore::resolve(std::string_view operation, const std::string& 
   return Status::Ok();
 }
 
+namespace {
+
+std::string directoryOf(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? "." : host.substr(0, slash + 1);
+}
+
+// Whether files can be made in `dir`; 0, or the errno that says why not.
+int cannotMakeFilesIn(const std::string& dir) {
+  // A file without a name shows whether one can be made there, and is gone on close.
+  UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (probe.valid()) return 0;
+  int err = errno;
+  bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+  if (!noTemporaryFiles) return err;
+  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 Status HostListingStore::checkWritable(const std::string& listingPath) {
   std::string host, name;
   Status s = resolve("writing", listingPath, &host, &name);
@@ -27,19 +48,17 @@ Status HostListingStore::checkWritable(const std::string& listingPath) {
   // Opening for writing without O_TRUNC changes nothing.
   UniqueFd file(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return Status::FromErrno("writing", name, errno);
-  std::size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  // A file without a name shows whether one can be made there, and is gone on close.
-  UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (probe.valid()) return Status::Ok();
-  int err = errno;
-  bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-  if (noTemporaryFiles &&
-      faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-    return Status::Ok();
+  if (int err = cannotMakeFilesIn(directoryOf(host)); err != 0) {
+    return Status::FromErrno("making files in the directory of", name, err);
   }
-  return Status::FromErrno("making files in the directory of", name,
-                           noTemporaryFiles ? errno : err);
+  // Through a link, the new listing is made beside the file the link names.
+  std::string target = followLink(host);
+  if (target == host) return Status::Ok();
+  if (int err = cannotMakeFilesIn(directoryOf(target)); err != 0) {
+    return Status::Failure("making files in the directory of " + target + ", which " +
+                           name + " links to: " + std::strerror(err));
+  }
+  return Status::Ok();
 }
 
 Status HostListingStore::appendEntries(const std::string& listingPath,
