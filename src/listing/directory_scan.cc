@@ -52,6 +52,7 @@ Status captureDirectory(RunContext& context, bool* opened) {
       })) {
     return Status::Ok();
   }
+  context.scratchOutputOwned = !dryRun;
   *opened = true;
   // The listing's last line has no line end: the new entries must not run onto it.
   if (context.listingEndsWithoutLineEnd) {

@@ -22,8 +22,10 @@
 #include "run/main_loop.h"
 #include "shell/check_command_lengths.h"
 #include "shell/clean_up.h"
+#include "shell/command_lines.h"
 #include "shell/detect_shell_dialect.h"
 #include "shell/merge_listing.h"
+#include "shell/run_shell.h"
 
 namespace korvane {
 namespace {
@@ -395,6 +397,13 @@ std::string_view exitMessageOf(ExitKind kind) {
 
 int fatalError(RunContext& context, const Status& failure) {
   reportFatalError(context.console, failure);
+  // A run cut short leaves no scratch output of its own that nothing needs: a full
+  // disk keeps no half written one.
+  if (context.scratchOutputOwned) {
+    context.channel2.close().dropBecause("the scratch output is removed next");
+    runShell(context, commands::removeScratchOutput(context.tempPath))
+        .dropBecause("the run already ends with the fatal error report");
+  }
   context.report.finish(kExitFatalError, ExitKind::kFatal, failure.message(), false)
       .dropBecause("the run already ends with the fatal error report");
   context.console.flush();

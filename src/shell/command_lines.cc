@@ -99,6 +99,10 @@ std::string removeMergeMarker(std::string_view markerPath) {
   return removeForMerge(markerPath);
 }
 
+std::string removeScratchOutput(std::string_view tempPath) {
+  return removeIfThere(tempPath);
+}
+
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath) {
   std::vector<std::string> removals = {
       removeIfThere(kFileListFile), clearAttributesIfThere(kFileIdDiz),

@@ -35,6 +35,8 @@ std::string rebuildListing(const ShellDialect& dialect, std::string_view backupP
 // The removals of every scratch file at the end of a run; an empty `tempPath` (a dry
 // run, which never made one) leaves the scratch output's name alone.
 std::vector<std::string> scratchFileRemovals(std::string_view tempPath);
+// Removes the scratch output of a run that ends with a fatal error before its merge.
+std::string removeScratchOutput(std::string_view tempPath);
 // Removes the merge's marker once the listing is whole.
 std::string removeMergeMarker(std::string_view markerPath);
 

@@ -76,6 +76,9 @@ Status mergeByCommands(RunContext& context) {
   if (s.ok()) s = textLength(files, context.backupPath, &oldText);
   if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
   if (!s.ok()) return s;
+  // From here on the new entries may be all that is left of them: the scratch output
+  // stays whatever happens.
+  context.scratchOutputOwned = false;
   // A command that could not be started did nothing: the listing is as it was.
   s = runShell(context, commands::removeListing(context.listingPath));
   if (!s.ok()) return s;

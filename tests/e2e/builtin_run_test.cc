@@ -194,6 +194,8 @@ TEST_F(BuiltinRunTest, WritesThatFailEndTheRunWithTheirReason) {
         << result.console;
     EXPECT_EQ(dir_.read("Lists/Dir20"), listing) << c.what;
     EXPECT_FALSE(dir_.exists("Lists/DIR20.BAK")) << c.what;
+    // The scratch output goes with the run; the full disk keeps none of it.
+    EXPECT_FALSE(dir_.exists("Lists/DIR20.TMP")) << c.what;
   }
 }
 
@@ -237,6 +239,44 @@ TEST_F(BuiltinRunTest, LinksAtScratchNamesAreReplacedNotFollowed) {
   EXPECT_EQ(dir_.read("Lists/Dir20"),
             kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
   EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), kOldListing);
+}
+
+// A scratch file is made new: a hard link of another file at its name is not written
+// through, and a file another user's killed run left there is replaced.
+TEST_F(BuiltinRunTest, HardLinksAndLeftoversAtScratchNamesAreReplaced) {
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  struct Case {
+    const char* what;
+    const char* name;
+    bool otherUser;  // a leftover of another user's run instead of a hard link
+  } cases[] = {
+      {"a hard link at the scratch output", "Lists/DIR20.TMP", false},
+      {"a hard link at the marker", "Lists/DIR20.MRG", false},
+      {"another user's leftover scratch output", "Lists/DIR20.TMP", true},
+  };
+  for (const Case& c : cases) {
+    dir_.write("Lists/Dir20", kOldListing);
+    std::filesystem::remove(dir_.path() + "/Lists/DIR20.BAK");
+    std::string path = dir_.path() + "/" + c.name;
+    if (c.otherUser) {
+      if (::geteuid() != 0) continue;  // only root can give a file away
+      dir_.write(c.name, "left by a killed run");
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    } else {
+      dir_.write("precious", "precious");
+      std::filesystem::create_hard_link(dir_.path() + "/precious", path);
+    }
+    Result result = run({"../lists/dir20", "../files"});
+    EXPECT_EQ(result.exitStatus, 0) << c.what << "\n" << result.console;
+    if (!c.otherUser) {
+      EXPECT_EQ(dir_.read("precious"), "precious") << c.what;
+    }
+    EXPECT_EQ(dir_.read("Lists/Dir20"),
+              kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"))
+        << c.what;
+    EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20.BAK", "Dir20"})) << c.what;
+  }
 }
 
 // The listing is replaced in one rename: what another program keeps after a Ctrl-Z

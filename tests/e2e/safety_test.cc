@@ -147,7 +147,8 @@ TEST_F(SafetyTest, BackupThatCannotBeMadeLeavesTheListingAlone) {
       << result.console;
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(area_.listing(), kOldListing);
-  EXPECT_EQ(area_.dir().read("c/PCB/MAIN/DIR20.TMP"), kDemoEntry);
+  // The listing was never touched: the run's scratch output goes with it.
+  EXPECT_FALSE(area_.dir().exists("c/PCB/MAIN/DIR20.TMP"));
   EXPECT_FALSE(commandMentions("IF EXIST C:\\PCB\\MAIN\\DIR20 DEL"));
 }
 

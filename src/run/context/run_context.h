@@ -43,6 +43,10 @@ struct RunContext {
   bool scanned = false;
   // The merge has put the new entries into the listing.
   bool listingChanged = false;
+  // The run made its scratch output on disk, and the listing was never removed for
+  // its rebuild: a fatal error removes it (once the listing was removed, it may hold
+  // the only copy of the new entries, which the reports point to).
+  bool scratchOutputOwned = false;
   FileReport report;
 
   TextInputChannel channel1;
