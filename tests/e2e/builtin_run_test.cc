@@ -17,6 +17,7 @@
 #include "e2e/builtin_area.h"
 #include "e2e/e2e_support.h"
 #include "support/hyp_writer.h"
+#include "support/lock_holder.h"
 
 namespace korvane::e2e {
 namespace {
@@ -425,6 +426,40 @@ TEST_F(BuiltinRunTest, ATemporaryDirectoryThatCannotBeUsedIsAFatalError) {
         << result.console;
     EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing) << tmpdir;
   }
+}
+
+// A run removes what killed runs left, the program's own names whose lock nobody
+// holds, beside the listing and under TMPDIR, and nothing else: a user's folder and
+// file named alike stay, and so does what a live run holds, whatever process id its
+// name shows (as for a run in another PID namespace).
+TEST_F(BuiltinRunTest, OnlyWhatKilledRunsLeftIsSwept) {
+  make("TOOLS.ARJ", {"arj", "a", "-i", "-y", "-m4"}, {"README.TXT"},
+       "Tools, Tools, Tools, Tools, Tools, Tools\r\n");
+  const std::string left = "korvane-1-0123456789abcdef";
+  const std::string held = "korvane-1-fedcba9876543210";
+  dir_.write("tmp/korvane-2024-x/sub/keep", "mine");
+  dir_.write("tmp/" + left + "/.korvane-live", "");
+  dir_.write("tmp/" + left + "/out/FILE_ID.DIZ", "left");
+  dir_.write("tmp/" + held + "/.korvane-live", "");
+  dir_.write("Lists/.korvane-2024-notes", "notes");
+  dir_.write("Lists/." + left, "left");
+  dir_.write("Lists/." + held, "held");
+  LockHolder liveDirectory(dir_.path() + "/tmp/" + held + "/.korvane-live");
+  LockHolder liveFile(dir_.path() + "/Lists/." + held);
+  ASSERT_TRUE(liveDirectory.holding() && liveFile.holding());
+  for (int run = 0; run < 2; ++run) {
+    Result result =
+        this->run({"../lists/dir20", "../files"}, {"TMPDIR=" + dir_.path() + "/tmp"});
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    EXPECT_EQ(dir_.read("tmp/korvane-2024-x/sub/keep"), "mine") << run;
+    EXPECT_EQ(dir_.read("Lists/.korvane-2024-notes"), "notes") << run;
+    EXPECT_EQ(dir_.read("Lists/." + held), "held") << run;
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/tmp/" + held + "/.korvane-live"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/tmp/" + left)) << run;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/Lists/." + left)) << run;
+    EXPECT_EQ(dir_.list("tmp"), (Lines{"korvane-1-fedcba9876543210", "korvane-2024-x"}));
+  }
+  EXPECT_NE(dir_.read("Lists/Dir20").find("TOOLS.ARJ"), std::string::npos);
 }
 
 // The archives after the one at hand are read ahead; an ESC or a signal that ends the

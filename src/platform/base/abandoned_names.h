@@ -1,29 +1,46 @@
-// The scratch names of this program hold the id of the process that made them
-// ("PREFIX" PID "-" ...), so that a run can tell what a run killed outright left behind
-// from what a run still going is using. AbandonedNameSweep removes what ended
-// processes left: the replacement files beside a file that is replaced, and the
-// private directories of the outside tools. It looks at each directory once in its
-// life; the platform of a run makes one and hands it to those that make such names.
+// The names this program gives to what it makes beside a user's files and in $TMPDIR,
+// and the sweep that removes what a killed run left of them. Such a name is the
+// program's own: a prefix, the maker's process id (for a human reading it; nothing
+// trusts it), "-" and 16 random hexadecimal digits, nothing more:
+//   - ".korvane-PID-RANDOM", a file: the new file of a ReplacementFile, beside the
+//     file it replaces;
+//   - "korvane-PID-RANDOM", a directory holding the marker file ".korvane-live": the
+//     private directory of an outside tool, under $TMPDIR.
+// Its maker holds an open-file-description write lock on the file, or on the marker,
+// for as long as it is in use. An entry is abandoned when that lock is free, in
+// whatever process or PID namespace its maker ran: the sweep removes it only then,
+// and only when the entry (and its marker) belong to the sweeping user by st_uid. It
+// never follows a link, and never enters a directory that has no marker.
 #ifndef KORVANE_PLATFORM_BASE_ABANDONED_NAMES_H_
 #define KORVANE_PLATFORM_BASE_ABANDONED_NAMES_H_
 
 #include <sys/types.h>
 
-#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <vector>
+
+#include "platform/base/unique_fd.h"
 
 namespace korvane {
 
-// The names in the directory open as `directoryFd` that begin with one of `prefixes`,
-// then a process id and "-", whose process has ended. Empty when the directory cannot
-// be read.
-std::vector<std::string> namesOfEndedProcesses(
-    int directoryFd, std::initializer_list<std::string_view> prefixes);
+inline constexpr std::string_view kReplacementPrefix = ".korvane-";
+inline constexpr std::string_view kToolDirectoryPrefix = "korvane-";
+inline constexpr const char* kLiveMarker = ".korvane-live";
+
+// `prefix`, this process's id, "-" and a fresh random part.
+std::string freshOwnName(std::string_view prefix);
+// Whether `name` is `prefix`, a process id, "-" and 16 lowercase hexadecimal digits.
+bool isOwnName(std::string_view name, std::string_view prefix);
+
+// Creates the file `name` in the directory `directoryFd` (O_EXCL, never through a
+// link, mode `mode` less the umask), open for writing as `*fd`, and takes the write
+// lock that tells a sweep it lives. 0, or the errno of the step that failed: EEXIST
+// when the name is taken, EAGAIN when a sweep took it between the creation and the
+// lock (the caller tries another name).
+int createLiveFile(int directoryFd, const std::string& name, mode_t mode, UniqueFd* fd);
 
 class AbandonedNameSweep {
  public:
@@ -32,13 +49,11 @@ class AbandonedNameSweep {
   AbandonedNameSweep& operator=(const AbandonedNameSweep&) = delete;
 
   // Removes from the directory open as `directoryFd` (AT_FDCWD for the current one)
-  // the replacement files that ended processes left, the first time it is asked for
-  // that directory. Any thread may call it.
+  // the abandoned new files of replacements, the first time it is asked for that
+  // directory. Any thread may call it.
   void removeReplacementFiles(int directoryFd);
-  // Removes from the directory open as `rootFd` the tools' private directories that
-  // ended processes of this user left, with everything in them, the first time it is
-  // asked for that directory. A link, or anything that is not a directory of this
-  // user, is left alone.
+  // Removes from the directory open as `rootFd` the abandoned private directories of
+  // the tools, with everything in them, the first time it is asked for that directory.
   void removeToolDirectories(int rootFd);
 
  private:

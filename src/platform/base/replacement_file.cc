@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -17,16 +16,6 @@ namespace korvane {
 namespace {
 
 constexpr int kCreateAttempts = 100;
-constexpr int kCreateFlags =
-    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-
-// A name of its own, unique within the process: it begins with a dot and holds more
-// than one, so that no DOS listing shows it. A name a file of an earlier process with
-// the same id still holds is passed over by the exclusive create.
-std::string newNameFor() {
-  static std::atomic<unsigned> counter{0};
-  return ".korvane-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
 
 }  // namespace
 
@@ -60,15 +49,24 @@ int ReplacementFile::create() {
   if (err != 0) return err;
   // A run killed while it wrote a replacement left the new file behind.
   if (sweep_ != nullptr) sweep_->removeReplacementFiles(directoryFd_);
+  // The name begins with a dot and holds more than one, so that no DOS listing shows
+  // it; one that is taken, or that a sweep took between the creation and the lock, is
+  // passed over.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::string candidate = newNameFor();
-    file_.reset(::openat(directoryFd_, candidate.c_str(), kCreateFlags, 0666));
-    if (file_.valid()) {
-      newName_ = std::move(candidate);
-      newPath_ = directoryPath_ + newName_;
-      return 0;
+    std::string candidate = freshOwnName(kReplacementPrefix);
+    err = createLiveFile(directoryFd_, candidate, 0666, &file_);
+    if (err == EEXIST || err == EINTR || err == EAGAIN) continue;
+    if (err != 0) return err;
+    held_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!held_.valid()) {
+      err = errno;
+      file_.reset();
+      ::unlinkat(directoryFd_, candidate.c_str(), 0);
+      return err;
     }
-    if (errno != EEXIST && errno != EINTR) return errno;
+    newName_ = std::move(candidate);
+    newPath_ = directoryPath_ + newName_;
+    return 0;
   }
   return EEXIST;
 }
@@ -116,6 +114,7 @@ int ReplacementFile::putInPlace(bool durable) {
   }
   newName_.clear();
   newPath_.clear();
+  held_.reset();
   if (durable) {
     // Only the file's data matters for what a reader sees, so a failure here is not
     // one of the replacement.
@@ -130,6 +129,7 @@ int ReplacementFile::putInPlace(bool durable) {
 void ReplacementFile::discard() {
   file_.reset();
   if (!newName_.empty()) ::unlinkat(directoryFd_, newName_.c_str(), 0);
+  held_.reset();
   newName_.clear();
   newPath_.clear();
 }

@@ -1,9 +1,11 @@
 // ReplacementFile is the one way the platform replaces a file without ever showing it
 // half written: the new content goes into a file of its own beside the old one, under
-// a hidden name no DOS listing shows, and one rename puts it in place. Until then the
-// old file stands as it was, and a replacement that is not put in place removes its
-// file again; one that a killed process left is removed by the sweep of abandoned
-// names that the next process replacing a file in that directory hands over. The steps
+// a hidden name of the program's own (".korvane-PID-RANDOM", abandoned_names.h) that no
+// DOS listing shows, and one rename puts it in place. Until then the old file stands
+// as it was, and a replacement that is not put in place removes its file again; while
+// the new file lives, its lock tells every sweep that it is in use, and one that a
+// killed process left is removed by the sweep that the next process replacing a file
+// in that directory hands over. The steps
 // return 0 or the errno of the one that failed, for the caller to word.
 #ifndef KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 #define KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
@@ -59,6 +61,7 @@ class ReplacementFile {
   std::string newName_;
   std::string newPath_;
   UniqueFd file_;
+  UniqueFd held_;  // the same open file, which holds its lock until the rename
 };
 
 }  // namespace korvane

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "platform/base/abandoned_names.h"
 #include "support/archive_test_support.h"
+#include "support/lock_holder.h"
 
 namespace korvane {
 namespace {
@@ -63,7 +66,8 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
 }
 
 // What a killed process left beside a file is removed by the next replacement in that
-// directory; what a live process or anything else holds there is left alone.
+// directory: a file of the program's own name whose lock nobody holds. What a live
+// process holds there, whatever process id its name shows, and every other name stay.
 TEST(ReplacementFileTest, FilesThatAnEndedProcessLeftAreRemoved) {
   TempDirectory folder;
   pid_t child = ::fork();
@@ -71,20 +75,56 @@ TEST(ReplacementFileTest, FilesThatAnEndedProcessLeftAreRemoved) {
   if (child == 0) ::_exit(0);
   ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
   std::string dead = std::to_string(child);
+  const std::string left = ".korvane-" + dead + "-0123456789abcdef";
+  const std::string live = ".korvane-" + dead + "-fedcba9876543210";
   for (const std::string& name :
-       {".korvane-" + dead + "-1", ".korvane-copy-" + dead + "-0",
-        ".korvane-" + dead + "-123456789-0", std::string(".korvane-1-7"),
-        std::string(".korvane-notes"), "korvane-" + dead + "-1"}) {
+       {left, live, ".korvane-" + dead + "-1", ".korvane-copy-" + dead + "-0",
+        std::string(".korvane-2024-notes"), std::string(".korvane-notes"),
+        "korvane-" + dead + "-1"}) {
     folder.write(name, "x");
   }
+  LockHolder holder(folder.file(live));
+  ASSERT_TRUE(holder.holding());
   folder.write("LIST", "old");
   AbandonedNameSweep sweep;
   ReplacementFile replacement(folder.file("LIST"), &sweep);
   ASSERT_EQ(0, replacement.create());
+  const std::string made = std::filesystem::path(replacement.newPath()).filename();
+  EXPECT_TRUE(isOwnName(made, kReplacementPrefix)) << made;
   ASSERT_EQ(0, replacement.finishWriting(false));
   ASSERT_EQ(0, replacement.putInPlace(false));
-  EXPECT_EQ(".korvane-1-7 .korvane-notes LIST korvane-" + dead + "-1",
-            contentsOf(folder.path()));
+  std::set<std::string> kept = {".korvane-" + dead + "-1",
+                                ".korvane-copy-" + dead + "-0",
+                                live,
+                                ".korvane-2024-notes",
+                                ".korvane-notes",
+                                "LIST",
+                                "korvane-" + dead + "-1"};
+  std::string expected;
+  for (const std::string& name : kept) expected += (expected.empty() ? "" : " ") + name;
+  EXPECT_EQ(expected, contentsOf(folder.path()));
+}
+
+// The new file of a replacement under way is held from its creation to the rename,
+// its writing closed or not: another run's sweep leaves it.
+TEST(ReplacementFileTest, ANewFileUnderWayIsLeftByAnotherRunsSweep) {
+  TempDirectory folder;
+  folder.write("LIST", "old");
+  ReplacementFile replacement(folder.file("LIST"), nullptr);
+  ASSERT_EQ(0, replacement.create());
+  const std::string made = replacement.newPath();
+  int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  AbandonedNameSweep().removeReplacementFiles(fd);
+  EXPECT_TRUE(std::filesystem::exists(made));
+  EXPECT_EQ(0, writeText(replacement.fd(), "new"));
+  ASSERT_EQ(0, replacement.finishWriting(false));
+  AbandonedNameSweep().removeReplacementFiles(fd);
+  EXPECT_TRUE(std::filesystem::exists(made));
+  ::close(fd);
+  ASSERT_EQ(0, replacement.putInPlace(false));
+  EXPECT_EQ("new", readFile(folder.file("LIST")));
+  EXPECT_EQ("LIST", contentsOf(folder.path()));
 }
 
 }  // namespace

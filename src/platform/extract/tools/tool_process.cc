@@ -186,31 +186,51 @@ PrivateDirectory::~PrivateDirectory() { remove(); }
 Status PrivateDirectory::create() {
   remove();
   std::string root = temporaryRoot();
-  if (sweep_ != nullptr) {
-    // A run that was killed outright could not remove its tools' directories.
-    UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (rootFd.valid()) sweep_->removeToolDirectories(rootFd.get());
+  UniqueFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd.valid()) {
+    return Status::FromErrno("creating", root + "/" + freshOwnName(kToolDirectoryPrefix),
+                             errno);
   }
-  std::string pattern = root + "/korvane-" + std::to_string(::getpid()) + "-XXXXXX";
-  // Made, opened and noted as one step: an interrupt sees it whole or not at all.
-  BlockedSignals held;
-  if (::mkdtemp(pattern.data()) == nullptr)
-    return Status::FromErrno("creating", pattern, errno);
-  fd_.reset(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  Status failed = Status::Ok();
-  if (!fd_.valid()) failed = Status::FromErrno("opening", pattern, errno);
-  if (failed.ok()) slot_ = noteToolDirectory(pattern, fd_.get());
-  if (failed.ok() && slot_ < 0) {
-    failed =
-        Status::Failure("creating " + pattern + ": too many private directories at once");
+  // A run that was killed outright could not remove its tools' directories.
+  if (sweep_ != nullptr) sweep_->removeToolDirectories(rootFd.get());
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const std::string name = freshOwnName(kToolDirectoryPrefix);
+    const std::string path = root + "/" + name;
+    // Made, marked, opened and noted as one step: an interrupt sees it whole or not at
+    // all.
+    BlockedSignals held;
+    if (::mkdirat(rootFd.get(), name.c_str(), S_IRWXU) != 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      return Status::FromErrno("creating", path, errno);
+    }
+    fd_.reset(::openat(rootFd.get(), name.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Status failed = Status::Ok();
+    if (!fd_.valid()) failed = Status::FromErrno("opening", path, errno);
+    int err = failed.ok()
+                  ? createLiveFile(fd_.get(), kLiveMarker, S_IRUSR | S_IWUSR, &marker_)
+                  : 0;
+    if (err == EAGAIN) {  // a sweep took it for abandoned first and removes it
+      fd_.reset();
+      continue;
+    }
+    if (err != 0) failed = Status::FromErrno("creating", path + "/" + kLiveMarker, err);
+    if (failed.ok()) slot_ = noteToolDirectory(path, fd_.get());
+    if (failed.ok() && slot_ < 0) {
+      failed =
+          Status::Failure("creating " + path + ": too many private directories at once");
+    }
+    if (!failed.ok()) {
+      if (fd_.valid()) removeDirectoryContents(fd_.get());
+      marker_.reset();
+      fd_.reset();
+      ::unlinkat(rootFd.get(), name.c_str(), AT_REMOVEDIR);
+      return failed;
+    }
+    path_ = path;
+    return Status::Ok();
   }
-  if (!failed.ok()) {
-    fd_.reset();
-    ::rmdir(pattern.c_str());
-    return failed;
-  }
-  path_ = pattern;
-  return Status::Ok();
+  return Status::Failure("creating a directory in " + root + ": no free name");
 }
 
 void PrivateDirectory::remove() {
@@ -221,6 +241,7 @@ void PrivateDirectory::remove() {
   ::rmdir(path_.c_str());
   forgetToolDirectory(slot_);
   slot_ = -1;
+  marker_.reset();
   fd_.reset();
   path_.clear();
 }

@@ -5,9 +5,10 @@
 // its whole process group, and every descendant that left it for a session of its
 // own, once it ends or the time limit passes. Failures name the program and the
 // system's reason. A private directory is noted where an interrupt finds it, so that
-// a run cut short removes it too; its name holds the process id
-// ("korvane-PID-XXXXXX"), so that the sweep of abandoned names of the next run removes
-// what a killed one left.
+// a run cut short removes it too. Its name is the program's own ("korvane-PID-RANDOM",
+// abandoned_names.h), and it holds the marker ".korvane-live", whose lock tells every
+// sweep that it is in use, so that the sweep of the next run removes what a killed
+// one left, and nothing else.
 #ifndef KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 #define KORVANE_PLATFORM_EXTRACT_TOOLS_TOOL_PROCESS_H_
 
@@ -34,6 +35,8 @@ class PrivateDirectory {
   Status create();
   const std::string& path() const { return path_; }
   int fd() const { return fd_.get(); }
+  // How many names create() tries.
+  static constexpr int kCreateAttempts = 100;
   // Removes the directory and everything below it.
   void remove();
 
@@ -41,7 +44,8 @@ class PrivateDirectory {
   AbandonedNameSweep* sweep_;
   std::string path_;
   UniqueFd fd_;
-  int slot_ = -1;  // where an interrupt finds it
+  UniqueFd marker_;  // holds the lock while the directory lives
+  int slot_ = -1;    // where an interrupt finds it
 };
 
 struct ToolInvocation {

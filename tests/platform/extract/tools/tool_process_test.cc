@@ -18,6 +18,7 @@
 
 #include "platform/base/unique_fd.h"
 #include "support/archive_test_support.h"
+#include "support/lock_holder.h"
 
 namespace korvane {
 namespace {
@@ -226,41 +227,67 @@ TEST(PrivateDirectoryTest, RemovesEverythingWithoutFollowingLinks) {
 }
 
 // A killed run leaves its tools' directories; the next run to make one removes those
-// of ended processes, and nothing else: not a live process's, not one another program
-// named alike, not a link.
+// that hold the marker with its lock free, and nothing else: not a live run's (its
+// name shows a process id that means nothing here), not one without the marker, not
+// one another program named alike, not a link.
 TEST(PrivateDirectoryTest, TheFirstOneRemovesWhatEndedRunsLeft) {
   TempDirectory root;
   TempDirectory outside;
   writeFile(outside.file("keep"), "kept");
+  writeFile(outside.file(".korvane-live"), "");
   pid_t ended = ::fork();
   ASSERT_GE(ended, 0);
   if (ended == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string dead = "korvane-" + std::to_string(ended) + "-";
-  std::filesystem::create_directories(root.file(dead + "a1b2c3/out"));
-  writeFile(root.file(dead + "a1b2c3/out/file_id.diz"), "left");
-  std::filesystem::create_symlink(outside.path(), root.file(dead + "link00"));
-  const std::string live = "korvane-" + std::to_string(::getppid()) + "-d4e5f6";
+  const std::string abandoned = dead + "0123456789abcdef";
+  std::filesystem::create_directories(root.file(abandoned + "/out"));
+  writeFile(root.file(abandoned + "/out/file_id.diz"), "left");
+  writeFile(root.file(abandoned + "/.korvane-live"), "");
+  const std::string link = dead + "00000000000000aa";
+  std::filesystem::create_directory_symlink(outside.path(), root.file(link));
+  const std::string live = dead + "fedcba9876543210";
   std::filesystem::create_directories(root.file(live));
+  writeFile(root.file(live + "/.korvane-live"), "");
+  LockHolder holder(root.file(live + "/.korvane-live"));
+  ASSERT_TRUE(holder.holding());
+  const std::string unmarked = dead + "00000000000000bb";
+  std::filesystem::create_directories(root.file(unmarked + "/sub"));
+  writeFile(root.file(unmarked + "/sub/keep"), "x");
+  const std::string earlier = dead + "d4e5f6";  // an earlier version's, unmarked
+  std::filesystem::create_directories(root.file(earlier));
   std::filesystem::create_directories(root.file("korvane-older1"));
   std::filesystem::create_directories(root.file("korvane-12x-abcdef"));
+  std::filesystem::create_directories(root.file("korvane-2024-x/sub"));
+  writeFile(root.file("korvane-2024-x/sub/keep"), "x");
   ::setenv("TMPDIR", root.path().c_str(), 1);
   AbandonedNameSweep sweep;
   {
     PrivateDirectory dir(&sweep);
     ASSERT_TRUE(dir.create().ok());
-    EXPECT_EQ(
-        dir.path().rfind(root.path() + "/korvane-" + std::to_string(::getpid()) + "-", 0),
-        0u)
-        << dir.path();
+    const std::string made = std::filesystem::path(dir.path()).filename();
+    EXPECT_EQ(made.rfind("korvane-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
+    EXPECT_TRUE(isOwnName(made, kToolDirectoryPrefix)) << made;
+    LockHolder other(dir.path() + "/.korvane-live");
+    EXPECT_FALSE(other.holding()) << "the marker of a live directory is locked";
   }
   ::unsetenv("TMPDIR");
-  std::set<std::string> left = {"korvane-12x-abcdef/", live + "/", dead + "link00@",
-                                "korvane-older1/"};
-  std::string expected;
-  for (const std::string& name : left) expected += (expected.empty() ? "" : " ") + name;
-  EXPECT_EQ(contentsOf(root.path()), expected);
+  std::set<std::string> left = {"korvane-12x-abcdef",
+                                "korvane-2024-x",
+                                "korvane-older1",
+                                earlier,
+                                link,
+                                live,
+                                unmarked};
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+    found.insert(entry.path().filename());
+  }
+  EXPECT_EQ(found, left);
+  EXPECT_EQ(readFile(root.file("korvane-2024-x/sub/keep")), "x");
+  EXPECT_EQ(readFile(root.file(unmarked + "/sub/keep")), "x");
   EXPECT_EQ("kept", readFile(outside.file("keep")));
+  EXPECT_TRUE(std::filesystem::exists(outside.file(".korvane-live")));
 }
 
 }  // namespace
