@@ -137,10 +137,12 @@ int createLiveFile(int directoryFd, const std::string& name, mode_t mode, Unique
   }
   if (::fcntl(fd->get(), F_OFD_SETLK, &lock) != 0) {
     // A file system without locks has no sweep either: a sweep cannot take the lock
-    // there, so it removes nothing. A lock that is held is a sweep's, which removes
-    // the file.
+    // there, so it removes nothing. A lock that is held is a sweep's (or a reader's),
+    // and the name is given up.
     if (errno != EAGAIN && errno != EACCES) return 0;
     fd->reset();
+    if (stillNames(directoryFd, name.c_str(), made))
+      ::unlinkat(directoryFd, name.c_str(), 0);
     return EAGAIN;
   }
   if (!stillNames(directoryFd, name.c_str(), made)) {
