@@ -51,6 +51,8 @@ LinuxPlatform::ProcessSetup::ProcessSetup() {
 
 LinuxPlatform::LinuxPlatform(int argc, char** argv)
     : commandTail_(commandTailFromArguments(argc, argv)),
+      options_(runOptionsFrom(environmentVariable)),
+      sweep_(!options_.dryRun),
       files_(resolver_, comspecProgram() == nullptr ? &scratch_ : nullptr, &sweep_),
       listings_(resolver_, &sweep_),
       interrupts_([this](const std::string& dosPath) {
@@ -67,9 +69,8 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       extractor_(environmentToolLocator(), toolTimeLimit_, defaultPrefetchWorkers(),
                  &sweep_),
       interpreter_(interpreterFor(resolver_, extractor_, scratch_, sweep_)),
-      platform_{
-          console_,    keys_,  files_,  listings_, *interpreter_,
-          interrupts_, locks_, report_, settings_, runOptionsFrom(environmentVariable)} {
+      platform_{console_,    keys_,  files_,  listings_, *interpreter_,
+                interrupts_, locks_, report_, settings_, options_} {
   enterKeyMode(0);
 }
 

@@ -48,6 +48,7 @@ class LinuxPlatform {
 
   ProcessSetup setup_;
   std::string commandTail_;
+  RunOptions options_;
   AbandonedNameSweep sweep_;
   DosPathResolver resolver_;
   // The scratch files of the current directory, in memory with the built-in layer.

@@ -218,6 +218,20 @@ TEST_F(ReportTest, ADryRunChangesNothingAndAddsWhatTheRealRunThenAdds) {
   }
 }
 
+// What a killed run left is swept by a real run, never by a dry run.
+TEST_F(ReportTest, ADryRunSweepsNothingThatAKilledRunLeft) {
+  copyFixture("IMPLODE.ZIP", "IMPLODE.ZIP");  // an outside archiver reads it
+  dir_.folder("tmp/korvane-1-0123456789abcdef");
+  dir_.write("tmp/korvane-1-0123456789abcdef/.korvane-live", "");
+  const Lines environment = {"TMPDIR=" + dir_.path() + "/tmp"};
+  Result dry = run({"../Lists/Dir20", "../Files"}, {environment[0], "KORVANE_DRY_RUN=1"});
+  EXPECT_EQ(dry.exitStatus, 0) << dry.console;
+  EXPECT_TRUE(dir_.exists("tmp/korvane-1-0123456789abcdef"));
+  Result real = run({"../Lists/Dir20", "../Files"}, environment);
+  EXPECT_EQ(real.exitStatus, 0) << real.console;
+  EXPECT_FALSE(dir_.exists("tmp/korvane-1-0123456789abcdef"));
+}
+
 TEST_F(ReportTest, BadSettingsAndReportPathsStopTheRunBeforeItDoesAnything) {
   make("GOOD.ZIP", kZip, {"README.TXT"}, "GOOD TOOL 1.0\r\n");
   dir_.folder("adir");

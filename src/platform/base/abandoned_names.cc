@@ -153,6 +153,7 @@ int createLiveFile(int directoryFd, const std::string& name, mode_t mode, Unique
 }
 
 bool AbandonedNameSweep::firstLook(int fd, Kind kind) {
+  if (!enabled_) return false;
   struct stat st;
   if (::fstatat(fd, ".", &st, 0) != 0) return false;
   std::lock_guard<std::mutex> hold(mutex_);

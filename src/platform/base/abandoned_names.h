@@ -44,7 +44,9 @@ int createLiveFile(int directoryFd, const std::string& name, mode_t mode, Unique
 
 class AbandonedNameSweep {
  public:
-  AbandonedNameSweep() = default;
+  // A sweep that is not `enabled` removes nothing: a run that must change nothing
+  // (a dry run) leaves what killed runs left.
+  explicit AbandonedNameSweep(bool enabled = true) : enabled_(enabled) {}
   AbandonedNameSweep(const AbandonedNameSweep&) = delete;
   AbandonedNameSweep& operator=(const AbandonedNameSweep&) = delete;
 
@@ -61,6 +63,7 @@ class AbandonedNameSweep {
   // True the first time for the directory `fd` and `kind`.
   bool firstLook(int fd, Kind kind);
 
+  bool enabled_;
   std::mutex mutex_;
   std::set<std::tuple<dev_t, ino_t, Kind>> looked_;
 };
