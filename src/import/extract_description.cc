@@ -160,6 +160,20 @@ std::string extractionLine(const RunContext& context, const DirEntry& entry) {
                            entry.fileName);
 }
 
+// An archive the built-in layer could not open may be one whose directory went away
+// (renamed, unmounted): every archive after it would be skipped as having no
+// description, and the run would end as if all were well.
+Status checkDiskDirectoryThere(RunContext& context, const DirEntry& entry) {
+  if (!context.platform.interpreter.isBuiltIn() ||
+      context.platform.interpreter.lastExtraction().reason !=
+          ExtractionReason::kUnreadable ||
+      context.platform.files.isDirectory(context.diskDir)) {
+    return Status::Ok();
+  }
+  return Status::Failure("the disk directory " + context.diskDir + " is gone (reading " +
+                         entry.fileName + ")");
+}
+
 }  // namespace
 
 void announceExtraction(RunContext& context, const DirEntry& entry) {
@@ -189,6 +203,8 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
                            commands::removeDescriptionsBeforeExtraction(context.dialect));
   if (!s.ok()) return s;
   s = runShell(context, line);
+  if (!s.ok()) return s;
+  s = checkDiskDirectoryThere(context, entry);
   if (!s.ok()) return s;
   *source = probe(context);
   if (*source != DescriptionSource::kNone) return Status::Ok();

@@ -508,6 +508,31 @@ TEST_F(BuiltinRunTest, WorkReadAheadIsDroppedWhenTheRunIsCutShort) {
   }
 }
 
+// The area's directory renamed during the run: the archives after that point are not
+// skipped one by one as having no description; the run ends with a fatal error and the
+// listing as it was.
+TEST_F(BuiltinRunTest, ADiskDirectoryThatGoesAwayMidRunIsAFatalError) {
+  make("B.ZIP", kZip, {"README.TXT"}, "B\r\n");
+  make("C.ZIP", kZip, {"README.TXT"}, "C\r\n");
+  // The ARC comes first: its archiver moves the area away.
+  dir_.write("Files/A.ARC", "not read");
+  dir_.writeProgram("src/tools/nomarch", "#!/bin/sh\nmv '" + dir_.path() + "/Files' '" +
+                                             dir_.path() + "/Gone'\nexit 1\n");
+  Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                              .directory = dir_.path() + "/Work",
+                              .environment = {pathFirst(dir_.path() + "/src/tools")}});
+  EXPECT_EQ(result.exitStatus, 2) << result.console;
+  EXPECT_NE(result.console.find("FATAL ERROR: the disk directory ../FILES\\ is gone"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.console.find(progress("B.ZIP") + "No descriptions found"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.console.find("C.ZIP"), std::string::npos) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing);
+  EXPECT_EQ(dir_.list("Lists"), Lines{"Dir20"});
+}
+
 // The built-in layer keeps the scratch files of the current directory in memory: a
 // folder standing at one of their names there is in nobody's way.
 TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {
