@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/base/copy_bytes.h"
@@ -51,12 +53,55 @@ bool writeNewListing(int listing, const std::string& listingName, int entries,
          copyPart(listing, listingName, to, listingName, false, buffer, failure);
 }
 
+// The bytes another program appended to the old listing, `old`, after it was last
+// found `checkedSize` long and before the rename, go to the end of the new one, `made`,
+// in one O_APPEND write, so that they land after whatever is appended to the new one
+// meanwhile.
+Status carryAppended(int old, off_t checkedSize, const std::string& listingHost,
+                     const struct stat& made, const std::string& name) {
+  struct stat now;
+  if (::fstat(old, &now) != 0 || now.st_size <= checkedSize) return Status::Ok();
+  std::string appended(static_cast<std::size_t>(now.st_size - checkedSize), '\0');
+  std::size_t got = 0;
+  while (got < appended.size()) {
+    ssize_t n = ::pread(old, appended.data() + got, appended.size() - got,
+                        checkedSize + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  appended.resize(got);
+  const std::string what = "adding to " + name +
+                           " the lines another program appended "
+                           "while it was replaced";
+  UniqueFd listing(::open(listingHost.c_str(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!listing.valid() || ::fstat(listing.get(), &st) != 0) {
+    return Status::Failure(what + ": " + std::strerror(errno));
+  }
+  // Yet another program replaced the listing since the rename: it is left alone.
+  if (st.st_dev != made.st_dev || st.st_ino != made.st_ino) {
+    return Status::Failure(what + ": it was replaced again meanwhile");
+  }
+  ssize_t wrote;
+  do {
+    wrote = ::write(listing.get(), appended.data(), appended.size());
+  } while (wrote < 0 && errno == EINTR);
+  if (wrote < 0) return Status::Failure(what + ": " + std::strerror(errno));
+  if (static_cast<std::size_t>(wrote) != appended.size()) {
+    return Status::Failure(what + ": the disk took only part of them");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
                                  DosPathResolver& resolver, AbandonedNameSweep* sweep,
-                                 const std::function<void()>& written) {
+                                 const std::function<void()>& written,
+                                 const std::function<void()>& checked) {
   UniqueFd entries(::open(entriesHost.c_str(), O_RDONLY | O_CLOEXEC));
   if (!entries.valid()) return Status::FromErrno("opening", entriesHost, errno);
   for (int attempt = 0; attempt < kRebuildAttempts; ++attempt) {
@@ -77,6 +122,11 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     Failure failure;
     bool complete = writeNewListing(listing.get(), name, entries.get(), entriesHost,
                                     rebuilt.fd(), &failure);
+    struct stat made {};
+    if (complete && ::fstat(rebuilt.fd(), &made) != 0) {
+      complete = false;
+      failure = {"writing the new listing for", &name, errno};
+    }
     if (complete && (failure.err = rebuilt.finishWriting(true)) != 0) {
       complete = false;
       failure = {"writing the new listing for", &name, failure.err};
@@ -87,6 +137,7 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     struct stat now;
     bool unchanged = complete && ::stat(listingHost.c_str(), &now) == 0 &&
                      FileIdentity::of(now) == read;
+    if (unchanged && checked) checked();
     if (unchanged && (failure.err = rebuilt.putInPlace(true)) != 0) {
       complete = false;
       failure = {"replacing", &name, failure.err};
@@ -96,7 +147,7 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     if (!complete) return Status::FromErrno(failure.what, *failure.file, failure.err);
     if (unchanged) {
       resolver.noteCreated(listingHost);
-      return Status::Ok();
+      return carryAppended(listing.get(), st.st_size, listingHost, made, name);
     }
   }
   return Status::Failure("rebuilding " + name + ": it kept changing while the new " +

@@ -26,11 +26,19 @@ inline constexpr int kRebuildAttempts = 5;
 // messages name it; `entriesHost` is the scratch output with the new entries. `sweep`,
 // when given, removes what ended runs left beside the listing.
 // `written`, for tests, runs each time a new listing is written, just before the
-// listing is looked at again.
+// listing is looked at again; `checked` once the listing was found unchanged, just
+// before the rename.
+//
+// A line another program appends after that last look and before the rename goes to
+// the old file, which the rebuild still holds open: after the rename it looks at that
+// file once more and adds what was appended to the new listing in one O_APPEND write.
+// What a writer appends through a descriptor it opened before the rename, after that
+// look, still goes to the old file.
 Status rebuildListingWithEntries(const std::string& listingHost, const std::string& name,
                                  const std::string& entriesHost,
                                  DosPathResolver& resolver, AbandonedNameSweep* sweep,
-                                 const std::function<void()>& written = {});
+                                 const std::function<void()>& written = {},
+                                 const std::function<void()>& checked = {});
 
 }  // namespace korvane
 

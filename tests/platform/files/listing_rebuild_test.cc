@@ -17,9 +17,10 @@ namespace {
 
 class ListingRebuildTest : public ::testing::Test {
  protected:
-  Status rebuild(const std::function<void()>& written = {}) {
+  Status rebuild(const std::function<void()>& written = {},
+                 const std::function<void()>& checked = {}) {
     return rebuildListingWithEntries(dir_.file("DIR20"), "DIR20", dir_.file("DIR20.TMP"),
-                                     resolver_, nullptr, written);
+                                     resolver_, nullptr, written, checked);
   }
   void append(const std::string& bytes) {
     std::ofstream(dir_.file("DIR20"), std::ios::binary | std::ios::app) << bytes;
@@ -101,6 +102,34 @@ TEST_F(ListingRebuildTest, ALineAppendedMeanwhileIsKept) {
   ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(dir_.read("DIR20"), "A\r\nAPPENDED\r\nNEW\r\n");
+}
+
+// A line appended after the last look at the listing and before the rename goes into
+// the old file: it is carried over to the end of the new listing, after what the old
+// one kept behind its Ctrl-Z.
+TEST_F(ListingRebuildTest, ALineAppendedBetweenTheLastLookAndTheRenameIsCarriedOver) {
+  const struct {
+    std::string listing;
+    std::string appended;
+    std::string rebuilt;
+  } cases[] = {
+      {"A\r\n", "LATE\r\n", "A\r\nNEW\r\nLATE\r\n"},
+      {"A\r\n\x1aTAIL", "LATE\r\n", "A\r\nNEW\r\n\x1aTAILLATE\r\n"},
+      {"A\r\n", "", "A\r\nNEW\r\n"},
+  };
+  for (const auto& c : cases) {
+    dir_.write("DIR20", c.listing);
+    dir_.write("DIR20.TMP", "NEW\r\n");
+    int checks = 0;
+    Status s = rebuild({}, [&] {
+      ++checks;
+      if (!c.appended.empty())
+        append(c.appended);  // as the BBS does: open, append, close
+    });
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(dir_.read("DIR20"), c.rebuilt);
+  }
 }
 
 // A change of the listing's mode while the new one is written is a change like any
