@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "listing/dos_text.h"
 #include "platform/vocabulary/archiver_table.h"
+#include "platform/vocabulary/extraction_outcome.h"
 #include "run/context/name_index.h"
 #include "run/context/shell_dialect.h"
 
@@ -74,6 +78,25 @@ void cutSizeAndDate(std::string_view dirLine, const ColumnLayout& layout,
   // DIR pads a one-digit month or day with a blank; the listing wants "01-05-96".
   std::replace(entry->dateField.begin(), entry->dateField.end(), ' ', '0');
 }
+
+}  // namespace
+
+void takeFieldsOfFileRead(const ArchiveFacts& read, DirEntry* entry) {
+  // DIR right-aligns the size in 12 columns, of which the plain layout takes the last 8.
+  char size[32];
+  std::snprintf(size, sizeof size, "%12llu", static_cast<unsigned long long>(read.size));
+  entry->sizeField = std::string(size).substr(std::strlen(size) - 8);
+  std::time_t modified = static_cast<std::time_t>(read.modified);
+  std::tm local{};
+  char date[48] = "00-00-00";
+  if (::localtime_r(&modified, &local) != nullptr) {
+    std::snprintf(date, sizeof date, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100);
+  }
+  entry->dateField = date;
+}
+
+namespace {
 
 // DIR's date, MM-DD-YY with blanks turned into "0", is what tells an entry line from
 // the heading and the summary.

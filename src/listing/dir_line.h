@@ -11,6 +11,7 @@
 
 namespace korvane {
 
+struct ArchiveFacts;
 class NameIndex;
 struct ShellDialect;
 
@@ -22,6 +23,11 @@ struct DirEntry {
 
   bool operator==(const DirEntry&) const = default;
 };
+
+// The size and date fields the built-in DIR would show for the archive file that was
+// read: the entry describes the file whose description it carries, also when another
+// file took the name after the directory was listed.
+void takeFieldsOfFileRead(const ArchiveFacts& read, DirEntry* entry);
 
 std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
                                      const NameIndex& index);

@@ -5,6 +5,7 @@
 #ifndef KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 #define KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class CommandInterpreter {
   // written, or why none was. kUnknown when that line ran no archiver command, or when
   // the interpreter cannot see into what it runs.
   virtual ExtractionOutcome lastExtraction() const = 0;
+  // The size and time of the archive file the last line's archiver command read, when
+  // it read one; never from an outside interpreter.
+  virtual std::optional<ArchiveFacts> lastArchiveRead() const { return std::nullopt; }
   // The entries that the last line's DIR left out, in the order the directory holds
   // them; none for a line that was no DIR, and none from an outside interpreter, which
   // cannot tell.

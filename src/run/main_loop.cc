@@ -8,6 +8,8 @@
 #include "import/extract_description.h"
 #include "import/import_description.h"
 #include "listing/dir_line.h"
+#include "platform/command_interpreter.h"
+#include "platform/platform.h"
 #include "run/context/run_context.h"
 
 namespace korvane {
@@ -74,6 +76,9 @@ Status runLoopPass(RunContext& context, PassOutcome* outcome) {
   DescriptionSource source = DescriptionSource::kNone;
   s = extractDescription(context, *entry, &source);
   if (!s.ok() || source == DescriptionSource::kNone) return s;
+  if (std::optional<ArchiveFacts> read = context.platform.interpreter.lastArchiveRead()) {
+    takeFieldsOfFileRead(*read, &*entry);
+  }
   bool escPressed = false;
   s = importDescription(context, *entry, source, &escPressed);
   if (escPressed) *outcome = PassOutcome::kEscPressed;

@@ -533,6 +533,28 @@ TEST_F(BuiltinRunTest, ADiskDirectoryThatGoesAwayMidRunIsAFatalError) {
   EXPECT_EQ(dir_.list("Lists"), Lines{"Dir20"});
 }
 
+// An archive replaced after the directory was listed: its entry carries the size and
+// date of the file whose description it holds, not those the listing of the directory
+// showed.
+TEST_F(BuiltinRunTest, AnArchiveReplacedMidRunGetsTheSizeAndDateOfTheFileRead) {
+  make("B.ZIP", kZip, {"README.TXT"}, "Old B\r\n");
+  make("NEWB.ZIP", kZip, {"README.TXT"}, "New B, a longer text than the old one\r\n");
+  dir_.setDate("Files/NEWB.ZIP", 1997, 3, 4);
+  std::filesystem::rename(dir_.path() + "/Files/NEWB.ZIP", dir_.path() + "/src/NEWB.ZIP");
+  // The ARC comes first: its archiver puts the new B.ZIP in place of the old one.
+  dir_.write("Files/A.ARC", "not read");
+  dir_.writeProgram("src/tools/nomarch", "#!/bin/sh\nmv '" + dir_.path() +
+                                             "/src/NEWB.ZIP' '" + dir_.path() +
+                                             "/Files/B.ZIP'\nexit 1\n");
+  Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                              .directory = dir_.path() + "/Work",
+                              .environment = {pathFirst(dir_.path() + "/src/tools")}});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"),
+            kOldListing + entryLine("B.ZIP", sizeOf("B.ZIP"), "03-04-97",
+                                    "New B, a longer text than the old one"));
+}
+
 // The built-in layer keeps the scratch files of the current directory in memory: a
 // folder standing at one of their names there is in nobody's way.
 TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {

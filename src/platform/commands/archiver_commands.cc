@@ -41,6 +41,7 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
     }
     if (!extracted.targetFailure.ok()) context.noteWriteFailure(extracted.targetFailure);
     context.noteExtraction(std::move(extracted.outcome));
+    context.noteArchiveRead(extracted.read);
     return true;
   };
 }

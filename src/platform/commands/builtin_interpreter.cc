@@ -41,6 +41,7 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
 
 Status BuiltinInterpreter::run(const std::string& commandLine) {
   lastExtraction_ = {};
+  lastArchiveRead_.reset();
   leftOut_.clear();
   ShellLine parsed;
   if (!parseShellLine(commandLine, &parsed)) {
@@ -51,6 +52,7 @@ Status BuiltinInterpreter::run(const std::string& commandLine) {
   try {
     execute(parsed.words, context);
     lastExtraction_ = context.extraction();
+    lastArchiveRead_ = context.archiveRead();
     leftOut_ = std::move(context.leftOut());
   } catch (const std::bad_alloc&) {
     // The caller's checks after a command (the merge's among them) still run.

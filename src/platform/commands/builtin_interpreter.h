@@ -32,6 +32,9 @@ class BuiltinInterpreter : public CommandInterpreter {
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
   ExtractionOutcome lastExtraction() const override { return lastExtraction_; }
+  std::optional<ArchiveFacts> lastArchiveRead() const override {
+    return lastArchiveRead_;
+  }
   std::vector<LeftOutEntry> leftOutOfDirectory() const override { return leftOut_; }
   // Passes the line to the announcement of its command, if it has one; the line's IF
   // EXIST conditions and output are left for when it runs.
@@ -48,6 +51,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   AbandonedNameSweep* sweep_;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
   ExtractionOutcome lastExtraction_;                 // of the last line run
+  std::optional<ArchiveFacts> lastArchiveRead_;      // of the last line run
   std::vector<LeftOutEntry> leftOut_;                // by the last line's DIR
 };
 

@@ -84,6 +84,9 @@ class CommandContext {
   // has.
   void noteExtraction(ExtractionOutcome outcome) { extraction_ = std::move(outcome); }
   const ExtractionOutcome& extraction() const { return extraction_; }
+  // The archive file that extraction read, when it read one.
+  void noteArchiveRead(std::optional<ArchiveFacts> read) { archiveRead_ = read; }
+  const std::optional<ArchiveFacts>& archiveRead() const { return archiveRead_; }
   // An entry DIR could not show.
   void noteLeftOut(LeftOutEntry entry) { leftOut_.push_back(std::move(entry)); }
   std::vector<LeftOutEntry>& leftOut() { return leftOut_; }
@@ -108,6 +111,7 @@ class CommandContext {
   std::string outputName_;  // the redirection target as messages name it
   Status writeFailure_;
   ExtractionOutcome extraction_;
+  std::optional<ArchiveFacts> archiveRead_;
   std::vector<LeftOutEntry> leftOut_;
   std::string lastDosPath_;
   std::string lastHostPath_;

@@ -7,6 +7,7 @@
 #ifndef KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 #define KORVANE_PLATFORM_EXTRACT_ARCHIVE_EXTRACTOR_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ struct ExtractedMembers {
   // kExtracted when a name was written; otherwise why not, with the library's or the
   // tool's message. kUnknown when the extractor cannot tell.
   ExtractionOutcome outcome;
+  // The file that was read, when one was.
+  std::optional<ArchiveFacts> read;
 };
 
 class ArchiveExtractor {

@@ -174,6 +174,7 @@ ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
     }
   }
   extracted.targetFailure = std::move(record.targetFailure);
+  extracted.read = record.read;
   extracted.outcome = std::move(record.outcome);
   return extracted;
 }
@@ -212,6 +213,9 @@ ExtractionRecord ExtractorChain::extractRecorded(
     record.targetFailure = s;
     return record;
   }
+  const FileIdentity& read = readAheadIsAll ? ahead->archive : identity;
+  record.read = ArchiveFacts{static_cast<std::uint64_t>(read.size),
+                             static_cast<std::int64_t>(read.modified.tv_sec)};
   std::size_t first = 0;
   if (ahead && (readAheadIsAll || ahead->archive == identity)) {
     writeReadAhead(*ahead, targetDirectory);

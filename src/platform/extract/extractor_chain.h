@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,8 @@ struct ExtractionRecord {
   std::vector<std::string> failures;    // why extractors could not read, in order
   Status targetFailure;    // the first member that could not be written into the target
   bool readAhead = false;  // the readers' part came from reading ahead
-  ExtractionOutcome outcome;  // extracted, or the most telling reason why not
+  ExtractionOutcome outcome;         // extracted, or the most telling reason why not
+  std::optional<ArchiveFacts> read;  // the file that was read, when one was
 };
 
 // How many worker threads read ahead: one fewer than the processors, at least one and

@@ -7,6 +7,7 @@
 #ifndef KORVANE_PLATFORM_VOCABULARY_EXTRACTION_OUTCOME_H_
 #define KORVANE_PLATFORM_VOCABULARY_EXTRACTION_OUTCOME_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ enum class ExtractionReason {
   kToolFailed,         // an outside archiver failed; the detail says how
   kUnsafeMemberName,   // the member's stored name cannot safely be handed to a tool
   kUnreadable,         // the archive could not be opened or read
+};
+
+// The archive file an extraction read, as it was when it was opened: another file
+// may have taken its name since the directory was listed.
+struct ArchiveFacts {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970, as time_t counts them
+
+  bool operator==(const ArchiveFacts&) const = default;
 };
 
 struct ExtractionOutcome {
