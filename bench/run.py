@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Measures KORVANE against a shell-script baseline and a libarchive floor.
+"""Measures KORVANE against a shell-script baseline, a libarchive floor and the limit.
 
   bench/run.sh            full run (N = 5000, both mixes; cost per archive at
-                          N = 1000, 5000, 20000); prints Markdown tables
+                          N = 1000, 5000, 20000, 100000); prints Markdown tables
   bench/run.sh --smoke    N = 50, one run each, checks the outputs (a few seconds)
 
 It also measures korvane's peak memory with a large listing (--listing-names lines,
@@ -27,6 +27,7 @@ does not name, half of N.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -54,6 +55,13 @@ EXTRACTORS = {'zip': ['unzip'], 'mixed': ['unzip', 'arj', 'lhasa', 'nomarch', 'u
 EXTRACTORS['tools'] = EXTRACTORS['mixed']
 TIME = '/usr/bin/time' if os.access('/usr/bin/time', os.X_OK) else None
 STRACE = shutil.which('strace')
+TASKSET = shutil.which('taskset')
+PINNED = ('korvane@1', 'limit@1')  # the same programs, pinned to one core
+PROGRAMS = ('korvane', 'baseline', 'floor', 'limit') + PINNED
+DEFAULT_LIMIT_SOURCE = os.path.normpath(os.path.join(REPO, '..', 'shared', 'perf',
+                                                     'limit.cc'))
+if not os.path.exists(DEFAULT_LIMIT_SOURCE):
+    DEFAULT_LIMIT_SOURCE = '/work/shared/perf/limit.cc'
 MIX_TITLE = {'zip': 'ZIP only', 'mixed': 'Mixed', 'tools': 'Mixed, ARJ method 4'}
 
 
@@ -224,10 +232,19 @@ class Bench:
         self.outputs = {}  # (area, program) -> the entries of its first run
 
     def command(self, program, files, area):
-        if program == 'korvane':
-            return [self.args.korvane, LISTING, files + '/'], None
-        if program == 'baseline':
+        base, _, pinned = program.partition('@')
+        # The last core this process may use: the pinned runs all share it.
+        prefix = ([TASKSET, '-c', str(max(os.sched_getaffinity(0)))]
+                  if pinned else [])
+        if base == 'korvane':
+            return prefix + [self.args.korvane, LISTING, files + '/'], None
+        if base == 'baseline':
             return ['bash', BASELINE, LISTING, files + '/'], None
+        if base == 'limit':
+            # One thread, the backup and the replacement of the listing as well.
+            unused = os.path.join(self.out_dir, 'limit.entries')
+            return prefix + [self.args.limit, LISTING, files + '/', unused, '1',
+                             '--merge'], None
         out = os.path.join(self.out_dir, 'floor.entries')
         return [self.args.floor, LISTING, files + '/', out], out
 
@@ -249,13 +266,20 @@ class Bench:
 
     def count_system_calls(self, area):
         """System calls of one korvane run over the area, all its threads and children
-        counted (strace -f -c), and how many archives it imported; None without strace."""
+        counted (strace -f -c), those of a run with the same listing over an empty area,
+        and how many archives the first imported; None without strace."""
         if STRACE is None:
             return None
         expected, todo = expected_entries(area)
+        total = self.strace_total(area, os.path.join(area, 'files'), expected)
+        empty = os.path.join(self.args.work, 'empty-area')
+        os.makedirs(empty, exist_ok=True)
+        return total, self.strace_total(area, empty, b''), todo
+
+    def strace_total(self, area, files, expected):
         reset_run_dir(self.run_dir, self.keep, area)
         counts = os.path.join(self.out_dir, 'korvane.syscalls')
-        argv, _ = self.command('korvane', os.path.join(area, 'files'), area)
+        argv, _ = self.command('korvane', files, area)
         console = os.path.join(self.out_dir, 'korvane-strace.console')
         # A sanitizer build's leak check cannot run under a tracer.
         env = dict(self.env, ASAN_OPTIONS=':'.join(
@@ -264,12 +288,12 @@ class Bench:
                     console, self.args.timeout)
         problem = self.check('korvane', area, None, expected, m['status'])
         if problem:
-            raise BenchError('korvane under strace: %s' % problem)
+            raise BenchError('korvane under strace over %s: %s' % (files, problem))
         with open(counts) as f:
             for line in f:
                 fields = line.split()
                 if fields and fields[-1] == 'total':
-                    return int(fields[3]), todo
+                    return int(fields[3])
         raise BenchError('no total in the counts of strace (%s)' % counts)
 
     def check(self, program, area, entries_path, expected, status):
@@ -295,7 +319,7 @@ class Bench:
                 return 'no backup'
         self.written = after[len(before):]
         problem = self.compare(self.written, expected)
-        if problem or program != 'korvane':
+        if problem or program.partition('@')[0] != 'korvane':
             return problem
         # The lock file of the listing stays, for the next run to lock.
         left = sorted(set(os.listdir(self.run_dir)) - self.keep -
@@ -361,28 +385,33 @@ def fmt_ratio(korvane, other):
     return '%.3f (%.1fx faster)' % (r, 1 / r) if r < 1 / 1.1 else '%.3g' % r
 
 
+def peer(program):
+    """The korvane run a row is compared with: the one pinned alike."""
+    return 'korvane@1' if program.endswith('@1') else 'korvane'
+
+
 def side_by_side_table(rows, n, clutter):
     out = ['### Side by side: N = %d archives, %d to import; medians; current directory '
-           'with %d unrelated files' % (n, n // 2, clutter),
+           'with %d unrelated files; "@1": pinned to one core' % (n, n // 2, clutter),
            '',
            '| Area | Program | Runs | Wall s | CPU s | Peak MiB | Archives/s '
            '| korvane/this (wall) | korvane/this (CPU) |',
            '|---|---|--:|--:|--:|--:|--:|--:|--:|']
     for mix, med in rows:
-        k = med.get('korvane')
-        for program in ('korvane', 'baseline', 'floor'):
+        for program in PROGRAMS:
             if program not in med:
                 continue
             m = med[program]
-            ratio_w = fmt_ratio(k['wall'], m['wall']) if k and program != 'korvane' else ''
-            ratio_c = fmt_ratio(k['cpu'], m['cpu']) if k and program != 'korvane' else ''
+            k = med.get(peer(program))
+            other = k and not program.startswith('korvane')
+            ratio_w = fmt_ratio(k['wall'], m['wall']) if other else ''
+            ratio_c = fmt_ratio(k['cpu'], m['cpu']) if other else ''
             out.append('| %s | %s | %d | %.3f | %.3f | %.1f | %.0f | %s | %s |' % (
                 MIX_TITLE[mix], program, m['runs'], m['wall'], m['cpu'], m['rss'],
                 m['todo'] / m['wall'], ratio_w, ratio_c))
         if mix != 'zip':
-            out.append('| %s | floor | | n/a | | | | (libarchive reads none of ARJ, '
-                       'ARC, PAK, ZOO) | |'
-                       % MIX_TITLE[mix])
+            out.append('| %s | floor, limit | | n/a | | | | (ZIP only, and LZH for the '
+                       'floor) | |' % MIX_TITLE[mix])
     return out
 
 
@@ -392,7 +421,7 @@ def cold_table(med, n):
            '| Program | Runs | Wall s | CPU s | Archives/s | korvane/this (wall) |',
            '|---|--:|--:|--:|--:|--:|']
     k = med.get('korvane')
-    for program in ('korvane', 'floor'):
+    for program in ('korvane', 'floor', 'limit'):
         if program in med:
             m = med[program]
             out.append('| %s | %d | %.3f | %.3f | %.0f | %s |' % (
@@ -401,100 +430,193 @@ def cold_table(med, n):
     return out
 
 
+def per_archive(m):
+    return '%.3f' % (1000 * m['wall'] / m['todo']) if m else 'n/a'
+
+
 def scale_table(scale, clutter):
     out = ['### Cost per archive: ZIP only; medians; current directory with %d '
            'unrelated files' % clutter, '',
            '| N | Imported | korvane wall s | korvane ms/archive | korvane CPU ms/archive '
-           '| korvane peak MiB | floor ms/archive | korvane/floor | baseline ms/archive |',
-           '|--:|--:|--:|--:|--:|--:|--:|--:|--:|']
+           '| korvane peak MiB | limit ms/archive | limit peak MiB | korvane/limit '
+           '| floor ms/archive | baseline ms/archive |',
+           '|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|']
     for n, med in scale:
-        k, f = med.get('korvane'), med.get('floor')
+        k, f, lim = med.get('korvane'), med.get('floor'), med.get('limit')
         if k is None:
             continue
-        b = med.get('baseline')
-        out.append('| %d | %d | %.3f | %.3f | %.3f | %.1f | %s | %s | %s |' % (
-            n, k['todo'], k['wall'], 1000 * k['wall'] / k['todo'],
-            1000 * k['cpu'] / k['todo'], k['rss'],
-            '%.3f' % (1000 * f['wall'] / f['todo']) if f else 'n/a',
-            '%.2f' % (k['wall'] / f['wall']) if f else 'n/a',
-            '%.3f' % (1000 * b['wall'] / b['todo']) if b else 'n/a'))
+        out.append('| %d | %d | %.3f | %s | %.3f | %.1f | %s | %s | %s | %s | %s |' % (
+            n, k['todo'], k['wall'], per_archive(k), 1000 * k['cpu'] / k['todo'],
+            k['rss'], per_archive(lim), '%.1f' % lim['rss'] if lim else 'n/a',
+            '%.2f' % (k['wall'] / lim['wall']) if lim else 'n/a', per_archive(f),
+            per_archive(med.get('baseline'))))
     return out
 
 
-def measure_large_listing(a, bench):
-    """korvane over a listing of a.listing_names names and an area with no archive."""
+def large_listing_file(a, area=None):
+    """The listing of a.listing_names names (none of them in any area), followed by
+    `area`'s own listing when one is given; made once."""
     top = os.path.join(a.work, 'names-%d' % a.listing_names)
-    listing = os.path.join(top, 'DIR99')
-    if not os.path.exists(listing):
-        os.makedirs(os.path.join(top, 'files'), exist_ok=True)
-        with open(listing + '.part', 'wb') as f:
+    os.makedirs(os.path.join(top, 'files'), exist_ok=True)
+    names = os.path.join(top, 'DIR99')
+    if not os.path.exists(names):
+        with open(names + '.part', 'wb') as f:
             for i in range(a.listing_names):
                 f.write(b'F%07d.ZIP\r\n' % i)
-        os.replace(listing + '.part', listing)
+        os.replace(names + '.part', names)
+    if area is None:
+        return top, names
+    both = os.path.join(top, 'DIR99-' + os.path.basename(area))
+    if not os.path.exists(both):
+        with open(both + '.part', 'wb') as f:
+            with open(names, 'rb') as g:
+                shutil.copyfileobj(g, f)
+            with open(os.path.join(area, LISTING), 'rb') as g:
+                shutil.copyfileobj(g, f)
+        os.replace(both + '.part', both)
+    return top, both
+
+
+def run_large_listing(a, bench, area=None):
+    """One korvane run over the large listing: over an empty area, or with `area`'s
+    listing after the names, over that area's archives (whose entries are checked)."""
+    top, source = large_listing_file(a, area)
     run_dir = os.path.join(top, 'run')
-    os.makedirs(run_dir, exist_ok=True)
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    listing = os.path.join(run_dir, LISTING)
+    shutil.copyfile(source, listing)
+    files = os.path.join(area, 'files') if area else os.path.join(top, 'files')
     console = os.path.join(top, 'console.txt')
     # Relative paths keep the command lines short wherever the work directory is.
-    m = measure([a.korvane, '../DIR99', '../files'], run_dir, bench.env, console,
-                a.timeout)
+    m = measure([a.korvane, LISTING, os.path.relpath(files, run_dir) + '/'], run_dir,
+                bench.env, console, a.timeout)
     with open(console, 'rb') as f:
         said = f.read()
-    if m['status'] != 0 or b'No modifications neccesary...' not in said:
+    if m['status'] != 0:
         raise BenchError('korvane over the listing of %d names ended with status %d:\n%s'
                          % (a.listing_names, m['status'], tail(console)))
+    if area is None:
+        if b'No modifications neccesary...' not in said:
+            raise BenchError('korvane over the listing of %d names and no archive '
+                             'changed it:\n%s' % (a.listing_names, tail(console)))
+        return m
+    expected, _ = expected_entries(area, source)
+    with open(source, 'rb') as f:
+        before = f.read()
+    with open(listing, 'rb') as f:
+        after = f.read()
+    if not after.startswith(before):
+        raise BenchError('korvane over the listing of %d names: the listing no longer '
+                         'begins with its old lines' % a.listing_names)
+    problem = Bench.compare(after[len(before):], expected)
+    if problem:
+        raise BenchError('korvane over the listing of %d names: %s' %
+                         (a.listing_names, problem))
     return m
 
 
+def measure_large_listing(a, bench, area):
+    """Medians of interleaved rounds: the large listing over an empty area, the same
+    with `area`'s archives to import, and `area` alone with its own small listing."""
+    expected, todo = expected_entries(area)
+    warm(area)
+    runs = {'empty': [], 'with': [], 'small': []}
+    rounds = a.fast_runs if a.smoke else a.fast_runs + 1
+    for r in range(rounds):
+        results = {'empty': run_large_listing(a, bench),
+                   'with': run_large_listing(a, bench, area),
+                   'small': bench.run_once('korvane', area, expected)}
+        if a.smoke or r > 0:  # the first round of a full run only warms up
+            for k, m in results.items():
+                runs[k].append(m)
+    med = {k: {x: statistics.median(m[x] for m in ms) for x in ('wall', 'cpu', 'rss')}
+           for k, ms in runs.items()}
+    med['todo'] = todo
+    return med
+
+
 def large_listing_table(names, m):
-    return ['### A listing of %d names (%.1f MB), no archive to import' %
-            (names, names * 14 / 1e6), '',
-            '| Program | Wall s | CPU s | Peak MiB |', '|---|--:|--:|--:|',
-            '| korvane | %.3f | %.3f | %.1f |' % (m['wall'], m['cpu'], m['rss'])]
+    return ['### A listing of %d names (%.1f MB); medians' % (names, names * 11 / 1e6),
+            '', '| Run | Wall s | CPU s | Peak MiB |', '|---|--:|--:|--:|',
+            '| no archive to import | %.3f | %.3f | %.1f |' % (
+                m['empty']['wall'], m['empty']['cpu'], m['empty']['rss']),
+            '| %d archives to import | %.3f | %.3f | %.1f |' % (
+                m['todo'], m['with']['wall'], m['with']['cpu'], m['with']['rss']),
+            '| the same %d archives, their own small listing | %.3f | %.3f | %.1f |' % (
+                m['todo'], m['small']['wall'], m['small']['cpu'], m['small']['rss'])]
 
 
 def targets(rows, scale, n, large=None, calls=None):
     out = ['### Targets', '']
     side = dict(rows)
+    full = n == 5000  # the targets are set for the area of 5000; smaller ones show
 
     def line(ok, text):
-        out.append('- %s %s' % ('PASS' if ok else 'FAIL', text))
+        out.append('- %s %s' % (('PASS' if ok else 'FAIL') if full else 'figure:',
+                                text))
 
-    if n == 5000 and 'korvane' in side.get('zip', {}):
-        k, b, f = (side['zip'].get(p) for p in ('korvane', 'baseline', 'floor'))
+    zip_side = side.get('zip', {})
+    if 'korvane' in zip_side:
+        k, b, f = (zip_side.get(p) for p in ('korvane', 'baseline', 'floor'))
         if b:
             line(b['wall'] / k['wall'] >= 20, 'ZIP only: korvane %.1fx faster than the '
                  'baseline (>= 20x)' % (b['wall'] / k['wall']))
         if f:
             line(k['wall'] / f['wall'] <= 1.2, 'ZIP only: korvane %.2fx the floor '
                  '(<= 1.2x)' % (k['wall'] / f['wall']))
-    if n == 5000 and {'korvane', 'baseline'} <= side.get('mixed', {}).keys():
+        lim = zip_side.get('limit')
+        if lim:
+            line(k['wall'] / lim['wall'] <= 1.5, 'ZIP only, warm: korvane %.2fx the '
+                 '1-thread limit (<= 1.5x)' % (k['wall'] / lim['wall']))
+        k1, lim1 = zip_side.get('korvane@1'), zip_side.get('limit@1')
+        if k1 and lim1:
+            line(k1['wall'] / lim1['wall'] <= 2.0, 'ZIP only, warm, pinned to one core: '
+                 'korvane %.2fx the limit (<= 2.0x)' % (k1['wall'] / lim1['wall']))
+    if {'korvane', 'baseline'} <= side.get('mixed', {}).keys():
         k, b = side['mixed']['korvane'], side['mixed']['baseline']
         line(b['wall'] / k['wall'] >= 50, 'Mixed: korvane %.1fx faster than the '
              'baseline (>= 50x)' % (b['wall'] / k['wall']))
-    if calls is None and 'korvane' in side.get('zip', {}):
+    if 'korvane' in side.get('mixed', {}) and 'korvane' in zip_side:
+        mk, zk = side['mixed']['korvane'], zip_side['korvane']
+        r = (mk['wall'] / mk['todo']) / (zk['wall'] / zk['todo'])
+        line(r <= 2.0, 'Mixed: %.2fx the ZIP-only run\'s time per archive (<= 2x)' % r)
+    if calls is None and 'korvane' in zip_side:
         out.append('- n/a system calls per imported ZIP archive: strace is not installed')
     if calls:
-        total, imported = calls
-        text = ('ZIP only: %.1f system calls per imported archive, all counted (%d for %d; '
-                '<= 25)' % (total / imported, total, imported))
-        # Like the other targets, judged on the area of 5000: on a small one the start-up
-        # is most of the count.
-        if n == 5000:
-            line(total / imported <= 25, text)
-        else:
-            out.append('- %s, judged at N = 5000 only' % text)
+        total, empty, imported = calls
+        per = (total - empty) / imported
+        line(per <= 8, 'ZIP only: %.1f system calls per imported archive (%d for the run, '
+             '%d over an empty area, %d imported; <= 8)' % (per, total, empty, imported))
     by_n = {x: med for x, med in scale if 'korvane' in med}
     if 1000 in by_n and 20000 in by_n:
         per = {x: by_n[x]['korvane']['wall'] / by_n[x]['korvane']['todo']
                for x in (1000, 20000)}
         line(per[20000] <= 1.5 * per[1000], 'cost per archive at N = 20000 is %.2fx that '
              'at N = 1000 (<= 1.5x)' % (per[20000] / per[1000]))
+    if 5000 in by_n and 100000 in by_n:
+        k5, k100 = by_n[5000]['korvane'], by_n[100000]['korvane']
+        r = (k100['wall'] / k100['todo']) / (k5['wall'] / k5['todo'])
+        line(r <= 1.2, 'cost per archive at N = 100000 is %.2fx that at N = 5000 '
+             '(<= 1.2x)' % r)
+        r = k100['rss'] / k5['rss']
+        line(r <= 1.2, 'peak memory at N = 100000 is %.2fx that at N = 5000 (%.1f MiB '
+             'against %.1f; <= 1.2x)' % (r, k100['rss'], k5['rss']))
     if 20000 in by_n:
         rss = by_n[20000]['korvane']['rss']
         line(rss < 64, 'peak memory at N = 20000: %.1f MiB (< 64 MiB)' % rss)
-    if large and large[0] >= 2000000:
-        line(large[1]['rss'] < 96, 'peak memory with a listing of %d names: %.1f MiB '
-             '(< 96 MiB)' % (large[0], large[1]['rss']))
+    if large:
+        names, m = large
+        full = names >= 2000000
+        e, w, sm = m['empty'], m['with'], m['small']
+        line(e['wall'] <= 0.2, 'a listing of %d names, no archive to import: %.3f s '
+             '(<= 0.2 s)' % (names, e['wall']))
+        line(e['rss'] <= 24, 'a listing of %d names, no archive to import: peak memory '
+             '%.1f MiB (<= 24 MiB)' % (names, e['rss']))
+        bound = 1.2 * (e['wall'] + sm['wall'])
+        line(w['wall'] <= bound, 'a listing of %d names with %d archives to import: '
+             '%.3f s (<= 1.2 x (%.3f + %.3f) = %.3f s)' % (
+                 names, m['todo'], w['wall'], e['wall'], sm['wall'], bound))
     return out if len(out) > 2 else []
 
 
@@ -512,21 +634,28 @@ def parse_args():
     ap.add_argument('--floor', default=os.environ.get(
         'BENCH_FLOOR', os.path.join(REPO, 'build', 'bench', 'bench_floor')),
         help='the floor program (default $BENCH_FLOOR, else %(default)s)')
+    ap.add_argument('--limit', help='the limit program, already built (default: built '
+                    'from --limit-source into the work directory)')
+    ap.add_argument('--limit-source', default=DEFAULT_LIMIT_SOURCE,
+                    help='default %(default)s')
     ap.add_argument('--n', type=int, help='archives per area (default 5000; smoke 50)')
     ap.add_argument('--mixes', default='zip,mixed', help='default %(default)s')
-    ap.add_argument('--only', default='korvane,baseline,floor',
+    ap.add_argument('--only', default='korvane,baseline,floor,limit',
                     help='programs to run (default %(default)s)')
     ap.add_argument('--runs', type=int, help='runs of the baseline (default 3; smoke 1)')
-    ap.add_argument('--fast-runs', type=int, help='runs of korvane and the floor, after '
-                    'one that is not counted (default 5; smoke 1, none uncounted)')
+    ap.add_argument('--fast-runs', type=int, help='runs of korvane, the floor and the '
+                    'limit, after one that is not counted (default 7; smoke 1, none '
+                    'uncounted)')
     ap.add_argument('--scale', help='N of the cost-per-archive part '
-                    '(default 1000,5000,20000; "" for none; smoke none)')
+                    '(default 1000,5000,20000,100000; "" for none; smoke none)')
     ap.add_argument('--scale-baseline', action='store_true',
                     help='time the baseline in the cost-per-archive part too')
     ap.add_argument('--clutter', type=int, help='unrelated files in the current '
                     'directory (default 10000; smoke 1000)')
     ap.add_argument('--listing-names', type=int, help='names in the large listing '
                     '(default 2000000; smoke 20000; 0 for none)')
+    ap.add_argument('--listing-area', type=int, help='N of the ZIP area whose half is '
+                    'imported with the large listing (default 2000; smoke: --n)')
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--work', help='cache and scratch directory (default %s; smoke: a '
                     'fresh one, removed at the end)' % make_area.DEFAULT_WORK)
@@ -537,18 +666,19 @@ def parse_args():
     a = ap.parse_args()
     a.n = a.n or (50 if a.smoke else 5000)
     a.runs = a.runs or (1 if a.smoke else 3)
-    a.fast_runs = a.fast_runs or (1 if a.smoke else 5)
+    a.fast_runs = a.fast_runs or (1 if a.smoke else 7)
+    a.listing_area = a.listing_area or (a.n if a.smoke else 2000)
     a.clutter = a.clutter if a.clutter is not None else (1000 if a.smoke else 10000)
     a.timeout = a.timeout or (20 if a.smoke else 3600)
     if a.listing_names is None:
         a.listing_names = 20000 if a.smoke else 2000000
     if a.scale is None:
-        a.scale = '' if a.smoke else '1000,5000,20000'
+        a.scale = '' if a.smoke else '1000,5000,20000,100000'
     a.scale = [int(x) for x in a.scale.split(',') if x.strip()]
     a.mixes = [m for m in a.mixes.split(',') if m]
     a.only = [p for p in a.only.split(',') if p]
     for p in a.only:
-        if p not in ('korvane', 'baseline', 'floor'):
+        if p not in ('korvane', 'baseline', 'floor', 'limit'):
             ap.error('unknown program %r' % p)
     for m in a.mixes:
         if m not in make_area.MIXES:
@@ -564,6 +694,33 @@ def check_programs(a):
             raise BenchError('--%s: %s is not an executable program' % (what, path))
     a.korvane = os.path.abspath(a.korvane)
     a.floor = os.path.abspath(a.floor)
+    if 'limit' in a.only:
+        a.limit = os.path.abspath(a.limit or build_limit(a))
+        if not os.access(a.limit, os.X_OK):
+            raise BenchError('--limit: %s is not an executable program' % a.limit)
+
+
+def build_limit(a):
+    """Builds the limit from its source into the work directory, once per source."""
+    try:
+        with open(a.limit_source, 'rb') as f:
+            digest = hashlib.sha256(f.read()).hexdigest()[:12]
+    except OSError as e:
+        raise BenchError('--limit-source: %s' % e)
+    path = os.path.join(a.work, 'limit-' + digest)
+    if not os.path.exists(path):
+        compiler = os.environ.get('CXX') or shutil.which('g++') or shutil.which('c++')
+        if compiler is None:
+            raise BenchError('no C++ compiler to build the limit from %s' % a.limit_source)
+        os.makedirs(a.work, exist_ok=True)
+        r = subprocess.run([compiler, '-std=c++20', '-O2', '-o', path + '.part',
+                            a.limit_source, '-lz', '-pthread'], capture_output=True,
+                           text=True)
+        if r.returncode != 0:
+            raise BenchError('building the limit from %s failed:\n%s' %
+                             (a.limit_source, r.stderr))
+        os.replace(path + '.part', path)
+    return path
 
 
 def usable_mixes(a):
@@ -624,8 +781,9 @@ def main():
         rows = []
         for mix in mixes:
             area = area_for(a, a.n, mix)
-            programs = [p for p in ('korvane', 'baseline', 'floor')
-                        if p in a.only and (p != 'floor' or mix == 'zip')]
+            programs = [p for p in PROGRAMS if p.partition('@')[0] in a.only and
+                        (p in ('korvane', 'baseline') or mix == 'zip') and
+                        (TASKSET or p not in PINNED)]
             print('measuring %s, N = %d...' % (MIX_TITLE[mix], a.n), file=sys.stderr,
                   flush=True)
             rows.append((mix, bench.measure_area(area, programs)))
@@ -634,7 +792,7 @@ def main():
             area = area_for(a, a.n, 'zip')
             print('measuring ZIP only with a cold cache, N = %d...' % a.n,
                   file=sys.stderr, flush=True)
-            cold = bench.measure_area(area, [p for p in ('korvane', 'floor')
+            cold = bench.measure_area(area, [p for p in ('korvane', 'floor', 'limit')
                                              if p in a.only], cold=True)
             calls = bench.count_system_calls(area)
         scale = []
@@ -643,7 +801,8 @@ def main():
                 scale.append((n, dict(rows)['zip']))
                 continue
             area = area_for(a, n, 'zip')
-            programs = [p for p in ('korvane', 'floor', 'baseline') if p in a.only and
+            programs = [p for p in ('korvane', 'floor', 'limit', 'baseline')
+                        if p in a.only and
                         (p != 'baseline' or a.scale_baseline)]
             print('measuring cost per archive, N = %d...' % n, file=sys.stderr, flush=True)
             scale.append((n, bench.measure_area(area, programs)))
@@ -651,7 +810,8 @@ def main():
         if a.listing_names and 'korvane' in a.only:
             print('measuring a listing of %d names...' % a.listing_names, file=sys.stderr,
                   flush=True)
-            large = (a.listing_names, measure_large_listing(a, bench))
+            large = (a.listing_names, measure_large_listing(
+                a, bench, area_for(a, a.listing_area, 'zip')))
     except (BenchError, RuntimeError) as e:
         print('bench: %s' % e, file=sys.stderr)
         return 1
