@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "listing/listing_line.h"
 #include "run/context/failure_guard.h"
@@ -19,18 +20,13 @@ Status buildNameIndex(RunContext& context, bool* opened) {
                             context.listingPath + " file listing...");
   context.console.printLine("");
 
-  std::string line;
-  for (;;) {
-    bool atEnd = false;
-    Status s = context.channel1.atEndOfText(&atEnd);
-    if (!s.ok()) return s;
-    if (atEnd) break;
-    s = context.channel1.readTextLine(&line);
-    if (!s.ok()) return s;
+  // Only the name field of each line matters here.
+  Status s = context.channel1.forEachLine(kNameFieldWidth, [&](std::string_view line) {
     if (std::optional<std::string> name = listingNameOf(line)) {
       context.nameIndex.add(*name);
     }
-  }
+  });
+  if (!s.ok()) return s;
   context.listingEndsWithoutLineEnd = context.channel1.textEndsWithoutLineEnd();
   context.channel1.close();
   return Status::Ok();

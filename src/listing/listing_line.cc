@@ -1,15 +1,24 @@
 #include "listing/listing_line.h"
 
+#include <algorithm>
+
 #include "listing/dos_text.h"
+#include "platform/base/dos_case.h"
 
 namespace korvane {
 
 std::optional<std::string> listingNameOf(std::string_view line) {
-  std::string name = upperCased(trimTrailingBlanks(line.substr(0, kNameFieldWidth)));
+  std::size_t size = std::min(line.size(), kNameFieldWidth);
+  while (size > 0 && line[size - 1] == ' ') --size;
   // Lines beginning with "%", and lines holding a path ("\") or a continuation bar
   // ("|") in the name field, are not file entries.
-  if (name.empty() || name.front() == '%') return std::nullopt;
-  if (name.find_first_of("\\|") != std::string::npos) return std::nullopt;
+  if (size == 0 || line.front() == '%') return std::nullopt;
+  std::string name(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = line[i];
+    if (c == '\\' || c == '|') return std::nullopt;
+    name[i] = dosUpper(c);
+  }
   return name;
 }
 

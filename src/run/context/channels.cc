@@ -1,5 +1,7 @@
 #include "run/context/channels.h"
 
+#include <algorithm>
+
 namespace korvane {
 namespace {
 
@@ -36,12 +38,23 @@ void TextInputChannel::close() {
   file_.reset();
 }
 
-Status TextInputChannel::readTextLine(std::string* line) {
-  if (ahead_.empty()) return reader_->readTextLine(line);
+Status TextInputChannel::readTextLine(std::string* line, std::size_t keep) {
+  if (ahead_.empty()) return reader_->readTextLine(line, keep);
   *line = std::move(ahead_.front());
+  if (line->size() > keep) line->resize(keep);
   ahead_.pop_front();
   if (handedOut_ > 0) --handedOut_;
   return Status::Ok();
+}
+
+Status TextInputChannel::forEachLine(std::size_t keep,
+                                     const std::function<void(std::string_view)>& take) {
+  for (; !ahead_.empty(); ahead_.pop_front()) {
+    std::string_view line = ahead_.front();
+    take(line.substr(0, std::min(line.size(), keep)));
+  }
+  handedOut_ = 0;
+  return reader_->forEachLine(keep, take);
 }
 
 Status TextInputChannel::atEndOfText(bool* atEnd) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ class TextInputChannel {
   void close();
   bool isOpen() const { return file_ != nullptr; }
 
-  Status readTextLine(std::string* line);
+  // `keep`: as for TextReader::readTextLine, for lines not read ahead.
+  Status readTextLine(std::string* line, std::size_t keep = TextReader::kMaxLineLength);
   Status atEndOfText(bool* atEnd);
+  // Every line left, as TextReader::forEachLine gives them.
+  Status forEachLine(std::size_t keep, const std::function<void(std::string_view)>& take);
   // Once the end has been met: the text is not empty and its last byte is neither CR
   // nor LF, so a line appended to it would run onto its last line.
   bool textEndsWithoutLineEnd() const;

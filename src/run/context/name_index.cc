@@ -1,13 +1,29 @@
 #include "run/context/name_index.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <stdexcept>
 
 namespace korvane {
 namespace {
 
 constexpr std::size_t kFirstSlotCount = 1024;
+
+// Names are short (at most 13 characters from a listing): their bytes are taken eight
+// at a time and mixed, cheaper than a general string hash.
+std::size_t hashOf(std::string_view name) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ name.size();
+  while (!name.empty()) {
+    std::uint64_t word = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), sizeof word);
+    std::memcpy(&word, name.data(), n);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+    name.remove_prefix(n);
+  }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 }  // namespace
 
@@ -18,8 +34,7 @@ std::string_view NameIndex::nameAt(std::uint32_t index) const {
 
 std::size_t NameIndex::slotOf(std::string_view name) const {
   std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>()(name) & mask;;
-       slot = (slot + 1) & mask) {
+  for (std::size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
     std::uint32_t held = slots_[slot];
     if (held == 0 || nameAt(held - 1) == name) return slot;
   }

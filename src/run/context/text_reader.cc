@@ -1,6 +1,8 @@
 #include "run/context/text_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -75,7 +77,8 @@ Status TextReader::atEndOfText(bool* atEnd) {
   return Status::Ok();
 }
 
-Status TextReader::readTextLine(std::string* line) {
+Status TextReader::readTextLine(std::string* line, std::size_t keep) {
+  keep = std::min(keep, kMaxLineLength);
   bool atEnd = false;
   Status s = atEndOfText(&atEnd);
   if (!s.ok()) return s;
@@ -90,7 +93,7 @@ Status TextReader::readTextLine(std::string* line) {
     // one piece.
     std::size_t run = plainRunLength();
     if (run > 0) {
-      appendCapped(line, buffer_.get() + next_, run);
+      appendCapped(line, buffer_.get() + next_, run, keep);
       next_ += run;
       lastConsumed_ = buffer_[next_ - 1];
       consumedAny_ = true;
@@ -109,20 +112,94 @@ Status TextReader::readTextLine(std::string* line) {
   }
 }
 
-// How many bytes from next_ on are plain text: neither CR, LF, NUL nor Ctrl-Z.
+Status TextReader::forEachLine(std::size_t keep,
+                               const std::function<void(std::string_view)>& take) {
+  keep = std::min(keep, kMaxLineLength);
+  std::string line;
+  for (;;) {
+    bool atEnd = false;
+    Status s = atEndOfText(&atEnd);
+    if (!s.ok()) return s;
+    if (atEnd) return Status::Ok();
+    // A line is there: read it as readTextLine does, without a call per piece.
+    line.clear();
+    bool lineEnded = false;
+    while (!lineEnded) {
+      if (next_ == end_) {
+        int c = 0;
+        s = peek(&c);  // refills the buffer, or meets the end
+        if (!s.ok()) return s;
+        if (c < 0) break;  // the physical end ends the last line
+      }
+      const char* start = buffer_.get() + next_;
+      const char* end = buffer_.get() + end_;
+      const char* at = start;
+      while (at < end) {
+        std::size_t run = plainRunLength(at, end);
+        if (line.size() < keep) line.append(at, std::min(run, keep - line.size()));
+        at += run;
+        if (at == end) break;
+        const char c = *at;
+        if (c == kCtrlZ) break;  // left unconsumed, as peek leaves it
+        ++at;
+        if (c == kCarriageReturn) {
+          lineFeedMayFollow_ = true;
+          lineEnded = true;
+          break;
+        }
+        if (c == kLineFeed) {
+          lineEnded = true;
+          break;
+        }
+        // What is left is the NUL, which is dropped.
+      }
+      if (at > start) {
+        lastConsumed_ = at[-1];
+        consumedAny_ = true;
+      }
+      next_ = static_cast<std::size_t>(at - buffer_.get());
+      if (!lineEnded && next_ < end_) {
+        ended_ = true;  // a Ctrl-Z: the last line ends before it
+        break;
+      }
+    }
+    take(line);
+  }
+}
+
+// How many bytes from next_ on are plain text: neither CR, LF, NUL nor Ctrl-Z. Eight
+// bytes are looked at together while none of them lies below 27 (no byte with a
+// meaning can be among them); a group that holds one is looked at byte by byte.
 std::size_t TextReader::plainRunLength() const {
-  const char* start = buffer_.get() + next_;
-  const char* end = buffer_.get() + end_;
+  return plainRunLength(buffer_.get() + next_, buffer_.get() + end_);
+}
+
+std::size_t TextReader::plainRunLength(const char* start, const char* end) {
   const char* at = start;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  constexpr std::uint64_t kBelow = kOnes * (static_cast<std::uint64_t>(kCtrlZ) + 1);
+  while (end - at >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    // Some byte below 27 (exact: every byte of the bound is below 128).
+    if (((word - kBelow) & ~word & kHighBits) != 0) {
+      for (const char* byte = at; byte < at + 8; ++byte) {
+        if (!isPlain(*byte)) return static_cast<std::size_t>(byte - start);
+      }
+    }
+    at += 8;
+  }
   while (at < end && isPlain(*at)) ++at;
   return static_cast<std::size_t>(at - start);
 }
 
 // Beyond the limit the line is still read to its end, so that its rest does not turn
 // into a line of its own; those characters are dropped.
-void TextReader::appendCapped(std::string* line, const char* data, std::size_t size) {
-  if (line->size() >= kMaxLineLength) return;
-  line->append(data, std::min(size, kMaxLineLength - line->size()));
+void TextReader::appendCapped(std::string* line, const char* data, std::size_t size,
+                              std::size_t keep) {
+  if (line->size() >= keep) return;
+  line->append(data, std::min(size, keep - line->size()));
 }
 
 bool TextReader::textEndsWithoutLineEnd() const {

@@ -6,8 +6,10 @@
 #define KORVANE_RUN_CONTEXT_TEXT_READER_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/status.h"
 
@@ -26,10 +28,17 @@ class TextReader {
   TextReader(ByteSource& source, std::string name);
 
   // The next line without its line end. At the end of the text it fails with "reading
-  // past the end of <name>"; after a failure `*line` holds nothing useful.
-  Status readTextLine(std::string* line);
+  // past the end of <name>"; after a failure `*line` holds nothing useful. Only the
+  // first `keep` characters of the line are kept (at most kMaxLineLength); the rest is
+  // read past all the same.
+  Status readTextLine(std::string* line, std::size_t keep = kMaxLineLength);
   // Whether no further line can be read: the physical end or a Ctrl-Z is next.
   Status atEndOfText(bool* atEnd);
+  // Hands every line left, through to the end of the text, to `take`: the same lines,
+  // kept to their first `keep` characters, as atEndOfText and readTextLine in turn would
+  // give, in one pass over the bytes (a listing of millions of lines is read this way).
+  // `take` sees a view that is good until it returns.
+  Status forEachLine(std::size_t keep, const std::function<void(std::string_view)>& take);
   // Once atEndOfText has reported the end: whether the text before the end (the first
   // Ctrl-Z or the physical end) is not empty and its last byte is neither CR nor LF.
   bool textEndsWithoutLineEnd() const;
@@ -40,7 +49,9 @@ class TextReader {
   void consume();
   Status skipLineFeedAfterCr();
   std::size_t plainRunLength() const;
-  static void appendCapped(std::string* line, const char* data, std::size_t size);
+  static std::size_t plainRunLength(const char* start, const char* end);
+  static void appendCapped(std::string* line, const char* data, std::size_t size,
+                           std::size_t keep);
 
   ByteSource& source_;
   std::string name_;

@@ -143,6 +143,65 @@ TEST(TextReaderTest, SplitsLinesInChunksOfEverySize) {
   }
 }
 
+// The one-pass reading of every line gives what atEndOfText and readTextLine give, in
+// chunks of every size, after some lines read one by one, and cut to any width.
+TEST(TextReaderTest, ForEachLineGivesTheSameLines) {
+  const std::size_t chunks[] = {1, 2, 3, 5, kAll};
+  for (const Case& c : kCases) {
+    for (std::size_t chunk : chunks) {
+      for (std::size_t first = 0; first <= c.lines.size(); ++first) {
+        for (std::size_t keep : {std::size_t{2}, TextReader::kMaxLineLength, kAll}) {
+          StringSource source(c.input, chunk);
+          TextReader reader(source, "TEST.TXT");
+          std::vector<std::string> lines;
+          for (std::size_t i = 0; i < first; ++i) {
+            bool atEnd = true;
+            ASSERT_TRUE(reader.atEndOfText(&atEnd).ok());
+            ASSERT_FALSE(atEnd);
+            ASSERT_TRUE(reader.readTextLine(&lines.emplace_back(), keep).ok());
+          }
+          Status s = reader.forEachLine(
+              keep, [&](std::string_view line) { lines.emplace_back(line); });
+          ASSERT_TRUE(s.ok()) << s.message();
+          std::vector<std::string> want = c.lines;
+          for (std::string& line : want) line = line.substr(0, keep);
+          const std::string where = shown(c.input) + " chunk " + std::to_string(chunk) +
+                                    " after " + std::to_string(first) + " keep " +
+                                    std::to_string(keep);
+          EXPECT_EQ(lines, want) << where;
+          EXPECT_EQ(reader.textEndsWithoutLineEnd(), c.endsWithoutLineEnd) << where;
+          bool atEnd = false;
+          ASSERT_TRUE(reader.atEndOfText(&atEnd).ok());
+          EXPECT_TRUE(atEnd) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(TextReaderTest, ForEachLineCutsLongLinesAndPassesReadErrorsUp) {
+  const std::string longLine(TextReader::kBufferSize + 100, 'x');
+  StringSource source(longLine + "\r\n" + longLine + "\r\nEND");
+  TextReader reader(source, "TEST.TXT");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(
+      reader.forEachLine(kAll, [&](std::string_view line) { lines.emplace_back(line); })
+          .ok());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], longLine.substr(0, TextReader::kMaxLineLength));
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2], "END");
+
+  StringSource failing("A\r\nB\r\nC\r\n", kAll, 4);
+  TextReader broken(failing, "TEST.TXT");
+  lines.clear();
+  Status s =
+      broken.forEachLine(kAll, [&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), "read FAKE: Input/output error");
+  EXPECT_EQ(lines, std::vector<std::string>{"A"});
+}
+
 TEST(TextReaderTest, JoinsCrLfAcrossItsOwnBuffers) {
   // The CR is the last byte of the first 64 KiB buffer, the LF the first of the next.
   const std::string first(TextReader::kMaxLineLength, 'a');
