@@ -1,6 +1,7 @@
 #include "import/import_description.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -65,32 +66,40 @@ Status DescriptionImport::run(bool* escPressed) {
   return writeLines(cleanDescription(bytes_));
 }
 
-// The keyboard is polled before every byte and once more when a read has found the
-// end, so ESC is noticed within one byte however long the description.
+// The keyboard counts as polled before every byte and once more when a read has found
+// the end, so ESC is noticed within one byte however long the description: the bytes
+// are read in one piece, then the key source is asked once for all those polls, which
+// take as many keys typed ahead as single polls would (an ESC among them ends it
+// there). A read that fails had its poll before it, and an ESC in time still wins.
 Status DescriptionImport::readAll(bool* escPressed) {
-  bool atEndOfFile = false;
-  for (;;) {
-    if (context_.console.pollKey() == kEscKey) {
-      *escPressed = true;
-      return Status::Ok();
-    }
-    if (atEndOfFile) return Status::Ok();
-    bool got = false;
-    unsigned char byte = 0;
-    Status s = context_.channel3.readByte(&got, &byte);
-    if (!s.ok()) return s;
-    if (got) bytes_.push_back(static_cast<char>(byte));
-    atEndOfFile = !got || bytes_.size() == kMaxDescriptionBytes;
+  Status read = context_.channel3.readUpTo(kMaxDescriptionBytes, &bytes_);
+  // A poll before each byte read, one before the read that failed or found the end,
+  // and one after the end was found; at the bound the last byte's read ends it.
+  std::size_t polls = bytes_.size() + 1;
+  if (read.ok() && bytes_.size() < kMaxDescriptionBytes) ++polls;
+  if (context_.console.pollKeys(polls) == kEscKey) {
+    *escPressed = true;
+    return Status::Ok();
   }
+  return read;
 }
 
 Status DescriptionImport::writeLines(std::string_view text) {
   bool finished = false;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= kFirstPrintable) {
-      if (currentLine_.size() < kTextWidth) currentLine_ += c;
-    } else if (byte == kLineFeed) {
+  auto printable = [](char c) {
+    return static_cast<unsigned char>(c) >= kFirstPrintable;
+  };
+  for (auto at = text.begin(); at != text.end();) {
+    if (printable(*at)) {
+      // A run of printable bytes: what fits in the line's width is kept.
+      auto runEnd = std::find_if_not(at, text.end(), printable);
+      const std::size_t room = kTextWidth - std::min(currentLine_.size(), kTextWidth);
+      const std::size_t run = static_cast<std::size_t>(runEnd - at);
+      currentLine_.append(at, at + static_cast<std::ptrdiff_t>(std::min(run, room)));
+      at = runEnd;
+      continue;
+    }
+    if (static_cast<unsigned char>(*at++) == kLineFeed) {
       Status s = endLine(&finished);
       if (!s.ok() || finished) return s;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "listing/dir_line.h"
@@ -157,6 +158,50 @@ TEST(ImportDescriptionTest, EscStopsBeforeTheNextByte) {
   ASSERT_TRUE(context.channel2.close().ok());
   // The text is cleaned as a whole, so no line of it is written before all is read.
   EXPECT_EQ(fake.files.files["DIR20.TMP"], "");
+}
+
+// The bytes are read in one piece and the polls made together: an ESC typed ahead at
+// any poll up to the last one still ends the import there, one typed later is left for
+// the next poll, and a read that fails after some bytes had its poll before it.
+TEST(ImportDescriptionTest, EscAtAnyPollOfTheDescription) {
+  const std::string bytes = "AB\nCD\n";  // six bytes: eight polls
+  for (bool failing : {false, true}) {
+    // Failing: the read after the third byte fails, so four polls are made.
+    const int polls = failing ? 4 : 8;
+    for (int at = 1; at <= polls + 2; ++at) {
+      FakePlatform fake;
+      std::vector<int> keys(static_cast<std::size_t>(at - 1), 'x');
+      keys.push_back(27);
+      keys.push_back('y');
+      fake.keys = ScriptedKeys(keys);
+      RunContext context(fake.platform);
+      context.maxLines = 24;
+      fake.files.files["FILE_ID.DIZ"] = bytes;
+      if (failing) {
+        fake.files.failOn(FileOperation::kRead, "FILE_ID.DIZ",
+                          "reading FILE_ID.DIZ: Input/output error", 3);
+      }
+      ASSERT_TRUE(context.channel2.open(fake.files, "DIR20.TMP").ok());
+      ASSERT_TRUE(context.channel3.open(fake.files, "FILE_ID.DIZ").ok());
+      DirEntry entry{"DEMO.ZIP", "ZIP", "     512", "11-23-95"};
+      bool esc = false;
+      Status s = importDescription(context, entry, DescriptionSource::kFileIdDiz, &esc);
+      const std::string where = std::string(failing ? "failing read" : "whole read") +
+                                ", ESC at poll " + std::to_string(at);
+      EXPECT_EQ(esc, at <= polls) << where;
+      EXPECT_EQ(s.ok(), at <= polls || !failing) << where;
+      EXPECT_EQ(fake.keys.polls(), std::min(at, polls)) << where;
+      // What the polls did not take is there for the next one.
+      EXPECT_EQ(context.console.pollKey(), at <= polls       ? 'y'
+                                           : at == polls + 1 ? 27
+                                                             : 'x')
+          << where;
+      ASSERT_TRUE(context.channel2.close().ok());
+      EXPECT_EQ(fake.files.files["DIR20.TMP"],
+                at <= polls || failing ? "" : kEntry + "AB\r\n" + kMore + "CD\r\n")
+          << where;
+    }
+  }
 }
 
 TEST(ImportDescriptionTest, EveryByteAndTheEndArePolledOnce) {

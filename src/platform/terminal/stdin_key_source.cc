@@ -91,6 +91,19 @@ int StdinKeySource::pollKey() {
   return takeKey();
 }
 
+int StdinKeySource::pollKeys(std::size_t polls) {
+  for (; polls > 0; --polls) {
+    // With no key read and none to look for (the input has ended, or it was found
+    // empty so recently that a poll would not look), every poll left finds nothing.
+    if (next_ >= end_ &&
+        (ended_ || (quiet_ && now() - quietSince_ < kQuietNanoseconds))) {
+      return 0;
+    }
+    if (pollKey() == kEscapeKey) return kEscapeKey;
+  }
+  return 0;
+}
+
 bool StdinKeySource::look() {
   // poll first even on a terminal in key mode: if the mode could not be set, a read
   // would wait for a whole line.

@@ -35,6 +35,7 @@ class StdinKeySource : public KeySource {
   StdinKeySource& operator=(const StdinKeySource&) = delete;
 
   int pollKey() override;
+  int pollKeys(std::size_t polls) override;
 
  private:
   enum class Kind { kTerminal, kStream };

@@ -133,6 +133,21 @@ Status ByteInputChannel::open(FileSystem& files, const std::string& dosPath) {
 
 void ByteInputChannel::close() { file_.reset(); }
 
+Status ByteInputChannel::readUpTo(std::size_t limit, std::string* bytes) {
+  while (bytes->size() < limit) {
+    if (next_ == filled_) {
+      next_ = 0;
+      Status s = file_->read(buffer_, kBufferSize, &filled_);
+      if (!s.ok()) return s;
+      if (filled_ == 0) return Status::Ok();
+    }
+    const std::size_t take = std::min(filled_ - next_, limit - bytes->size());
+    bytes->append(buffer_ + next_, take);
+    next_ += take;
+  }
+  return Status::Ok();
+}
+
 Status ByteInputChannel::refillAndReadByte(bool* got, unsigned char* byte) {
   next_ = 0;
   Status s = file_->read(buffer_, kBufferSize, &filled_);

@@ -72,6 +72,10 @@ class ByteInputChannel {
   void close();
   bool isOpen() const { return file_ != nullptr; }
 
+  // Appends the bytes of the file from where the reads stand until its end or until
+  // `*bytes` holds `limit` bytes, whichever comes first; never reads past `limit`. A
+  // read that fails leaves the bytes before it appended.
+  Status readUpTo(std::size_t limit, std::string* bytes);
   // The next byte of the file; `*got` is false at its end.
   Status readByte(bool* got, unsigned char* byte) {
     if (next_ == filled_) return refillAndReadByte(got, byte);

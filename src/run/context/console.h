@@ -32,6 +32,8 @@ class Console {
   // 0 when no key is waiting or for an extended key; otherwise the key's code. Called
   // for every byte of a description, so it costs no call of its own.
   int pollKey() { return keys_.pollKey(); }
+  // `polls` polls in a row, stopping at the first ESC: kEscKey when one took it.
+  int pollKeys(std::size_t polls) { return keys_.pollKeys(polls); }
   // Everything printed so far reaches the screen.
   void flush();
 

@@ -65,6 +65,29 @@ TEST_F(StdinKeyPipeTest, EveryByteIsOneKey) {
   EXPECT_EQ(pollAll(keys, 9), (std::vector<int>{'a', 27, '[', 'A', 0, 27, 0xE4, 'z', 0}));
 }
 
+// Polls asked for together take the keys typed ahead one per poll, as single polls
+// do, and stop at an ESC; a batch that finds the input empty takes nothing more.
+TEST_F(StdinKeyPipeTest, PollsTogetherTakeWhatSinglePollsTake) {
+  StdinKeySource keys(reader(), fakeClock);
+  send(
+      "ab\x1b"
+      "cd\x1b"
+      "e");
+  gNow += StdinKeySource::kQuietNanoseconds;
+  EXPECT_EQ(keys.pollKeys(2), 0);     // a, b
+  EXPECT_EQ(keys.pollKeys(100), 27);  // the ESC, and no further
+  EXPECT_EQ(keys.pollKey(), 'c');
+  EXPECT_EQ(keys.pollKeys(1), 0);  // d
+  EXPECT_EQ(keys.pollKeys(1), 27);
+  EXPECT_EQ(keys.pollKeys(5), 0);  // e, then an empty pipe
+  send("f");
+  EXPECT_EQ(keys.pollKeys(1000), 0) << "within the quiet time no poll looks";
+  gNow += StdinKeySource::kQuietNanoseconds;
+  EXPECT_EQ(keys.pollKey(), 'f');
+  closeWriter();
+  EXPECT_EQ(keys.pollKeys(1000), 0);
+}
+
 TEST_F(StdinKeyPipeTest, NothingWaitingReturnsAtOnce) {
   StdinKeySource keys(reader(), fakeClock);
   EXPECT_EQ(pollAll(keys, 3), (std::vector<int>{0, 0, 0}));
