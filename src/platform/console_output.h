@@ -15,8 +15,13 @@ class ConsoleOutput {
   virtual void write(std::string_view text) = 0;
   // Sounds the bell (character 7) in order with the text; it takes no column.
   virtual void beep() = 0;
-  // Pushes everything written so far out, before a command runs or the process ends.
+  // Pushes everything written so far out, before the process ends.
   virtual void flush() = 0;
+  // A command is about to run. Text written so far must stand before whatever the
+  // command shows; a console may hold it back for as long as the command can neither
+  // wait nor show anything of its own (see releaseHeldConsoleText). By default,
+  // flush.
+  virtual void flushBeforeCommand() { flush(); }
 };
 
 }  // namespace korvane

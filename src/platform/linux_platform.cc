@@ -71,6 +71,7 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       interpreter_(interpreterFor(resolver_, extractor_, scratch_, sweep_)),
       platform_{console_,    keys_,  files_,  listings_, *interpreter_,
                 interrupts_, locks_, report_, settings_, options_} {
+  console_.holdForWaysOut();
   enterKeyMode(0);
 }
 

@@ -14,7 +14,7 @@ Status runShell(RunContext& context, const std::string& commandLine) {
                            kIllegalFunctionCall);
   }
   // What the program printed must stand before whatever the command prints.
-  context.console.flush();
+  context.console.flushBeforeCommand();
   return context.platform.interpreter.run(commandLine);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/base/dos_case.h"
+#include "platform/base/held_console_text.h"
 #include "platform/base/open_for_writing.h"
 #include "platform/base/write_all.h"
 #include "platform/files/dos_path_resolver.h"
@@ -99,6 +100,7 @@ void CommandContext::write(std::string_view text) {
     return;
   }
   if (state_ == OutputState::kStandardOutput) {
+    releaseHeldConsoleText();          // the console's text stands before the command's
     writeText(kStandardOutput, text);  // a console that has gone is not the command's
     return;
   }

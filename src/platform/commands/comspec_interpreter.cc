@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/held_console_text.h"
 #include "platform/terminal/terminal_mode.h"
 
 extern char** environ;
@@ -72,6 +73,8 @@ Status interpreterStartFailure(std::string_view program, int err) {
 }
 
 Status ComspecInterpreter::run(const std::string& commandLine) {
+  // The interpreter writes to the same standard output, and may take its time.
+  releaseHeldConsoleText();
   SpawnAttributes attributes;
   int err = attributes.setSignals();
   if (err != 0) return interpreterStartFailure(program_, err);

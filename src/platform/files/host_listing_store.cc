@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/absolute_path.h"
+#include "platform/base/held_console_text.h"
 #include "platform/base/unique_fd.h"
 #include "platform/files/dos_path_resolver.h"
 #include "platform/files/listing_rebuild.h"
@@ -63,6 +64,7 @@ Status HostListingStore::checkWritable(const std::string& listingPath) {
 
 Status HostListingStore::appendEntries(const std::string& listingPath,
                                        const std::string& entriesPath) {
+  releaseHeldConsoleText();  // the merge syncs files to disk: it can take its time
   std::string host, name, entriesHost, entriesName;
   Status s = resolve("adding the new entries to", listingPath, &host, &name);
   if (s.ok()) s = resolve("opening", entriesPath, &entriesHost, &entriesName);

@@ -13,6 +13,7 @@
 #include "platform/base/absolute_path.h"
 #include "platform/base/directory_entries.h"
 #include "platform/base/dos_case.h"
+#include "platform/base/held_console_text.h"
 #include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
@@ -199,6 +200,7 @@ HostRunLock::Taken HostRunLock::lock(const std::string& path, const struct stat&
 
 RunLock::Outcome HostRunLock::take(const std::string& listingDosPath,
                                    bool currentDirectoryToo) {
+  releaseHeldConsoleText();  // a lock is another run's to give
   releaseAll();
   why_.clear();
   std::string host;

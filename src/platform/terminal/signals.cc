@@ -15,6 +15,7 @@
 #include "platform/base/interrupt_record.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
+#include "platform/terminal/stdout_console.h"
 #include "platform/terminal/terminal_mode.h"
 
 namespace korvane {
@@ -50,6 +51,8 @@ void onInterrupt(int sig) {
   int count = gScratchCount.load(std::memory_order_acquire);
   for (int i = 0; i < count; ++i) unlink(gScratchPaths[i]);
   writeInterruptRecord(sig);
+  // What the console held back goes out before the process does.
+  writeConsoleTextInSignalHandler();
   restoreTerminal();
   _exit(128 + sig);
 }
@@ -79,6 +82,7 @@ void onStop(int) {
 void onContinue(int) { resumeKeyMode(); }
 
 void onCrash(int sig, siginfo_t* info, void*) {
+  writeConsoleTextInSignalHandler();
   restoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == sig) sigaction(sig, &gPreviousCrashActions[i], nullptr);

@@ -51,4 +51,6 @@ void Console::beep() { output_.beep(); }
 
 void Console::flush() { output_.flush(); }
 
+void Console::flushBeforeCommand() { output_.flushBeforeCommand(); }
+
 }  // namespace korvane

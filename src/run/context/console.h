@@ -36,6 +36,8 @@ class Console {
   int pollKeys(std::size_t polls) { return keys_.pollKeys(polls); }
   // Everything printed so far reaches the screen.
   void flush();
+  // A command is about to run: what was printed stands before what it shows.
+  void flushBeforeCommand();
 
   std::size_t column() const { return column_; }
 

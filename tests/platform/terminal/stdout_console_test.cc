@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/held_console_text.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_directory.h"
 
@@ -106,6 +108,62 @@ TEST_F(StdoutConsolePipeTest, KeepsLinesUntilFlushed) {
   EXPECT_EQ(visible(drain(reader())), visible("|line one\r\nline two\r\n|three"));
 }
 
+// Not a terminal: the text is held across the commands the run issues, and goes out
+// when something that can wait asks for it (on the thread that holds the console; a
+// worker thread's call does nothing), when flushed, or when the console ends.
+TEST_F(StdoutConsolePipeTest, HoldsTextAcrossCommandsUntilReleased) {
+  {
+    StdoutConsole console(writer(), false);
+    console.holdForWaysOut();
+    console.write("Working on A.ZIP... ");
+    console.flushBeforeCommand();
+    ASSERT_EQ(write(writer(), "|", 1), 1);
+    std::thread([] { releaseHeldConsoleText(); }).join();
+    ASSERT_EQ(write(writer(), "|", 1), 1);
+    releaseHeldConsoleText();
+    ASSERT_EQ(write(writer(), "|", 1), 1);
+    console.write("SUCCESSFUL\r\n");
+    console.flushBeforeCommand();
+    console.flush();
+    ASSERT_EQ(write(writer(), "|", 1), 1);
+    console.write("end");
+  }
+  releaseHeldConsoleText();  // the console has gone: nothing is left to release
+  EXPECT_EQ(visible(drain(reader())),
+            visible("||Working on A.ZIP... |SUCCESSFUL\r\n|end"));
+}
+
+// A signal that ends the process takes the held text out with it, every byte once.
+TEST_F(StdoutConsolePipeTest, HeldTextGoesOutWhenASignalEndsTheProcess) {
+  const std::string line = std::string(100, 'x') + "\r\n";  // made before the fork
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(reader());
+    StdoutConsole console(writer(), false);
+    console.holdForWaysOut();
+    signal(SIGTERM, [](int) {
+      writeConsoleTextInSignalHandler();
+      _exit(3);
+    });
+    for (int i = 0; i < 1000; ++i) console.write(line);  // some of it written out
+    console.write("Working on LAST.ZIP... ");
+    console.flushBeforeCommand();
+    raise(SIGTERM);
+    _exit(4);
+  }
+  close(writer());
+  std::string got = readBytes(reader(), std::string::npos);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += line;
+  expected += "Working on LAST.ZIP... ";
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 TEST_F(StdoutConsolePipeTest, DeliversLongOutputCompleteAndInOrder) {
   std::string expected;
   for (int i = 0; i < 20000; ++i) expected += "Line " + std::to_string(i) + "\r\n";
@@ -196,6 +254,17 @@ TEST_F(StdoutConsoleTerminalTest, ShowsEachLineAsItEnds) {
   console.write("next\r\nrest");
   ASSERT_EQ(write(slave_, "|", 1), 1);
   std::string expected = "|Checking FOO.ZIP... done\r\n|next\r\nrest|";
+  EXPECT_EQ(visible(readBytes(master_, expected.size())), visible(expected));
+}
+
+// On a terminal what stands of a line goes out before each command, as the sysop
+// watches it.
+TEST_F(StdoutConsoleTerminalTest, ShowsThePartOfALineBeforeACommand) {
+  StdoutConsole console(slave_, false);
+  console.write("Working on FOO.ZIP... ");
+  console.flushBeforeCommand();
+  ASSERT_EQ(write(slave_, "|", 1), 1);
+  std::string expected = "Working on FOO.ZIP... |";
   EXPECT_EQ(visible(readBytes(master_, expected.size())), visible(expected));
 }
 

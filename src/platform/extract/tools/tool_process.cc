@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/base/blocked_signals.h"
+#include "platform/base/held_console_text.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
 
@@ -248,6 +249,7 @@ void PrivateDirectory::remove() {
 
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
                int* exitStatus) {
+  releaseHeldConsoleText();  // a tool can take its time
   std::vector<std::string> argvStrings = {invocation.program};
   argvStrings.insert(argvStrings.end(), invocation.arguments.begin(),
                      invocation.arguments.end());
