@@ -10,7 +10,26 @@
 
 namespace korvane {
 
+namespace {
+
+// Without a Ctrl-Z to look for, the kernel copies (a reflink where the file system
+// has them): no bytes through the process. Anything it refuses, or a failure part of
+// the way, is left to the loop of reads and writes from where the copy stands, which
+// then tells a failure of the reading side from one of the writing side.
+void copyInTheKernel(int from, int to) {
+  for (;;) {
+    ssize_t copied =
+        ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+    if (copied > 0) continue;
+    if (copied < 0 && errno == EINTR) continue;
+    return;  // the end (0), or a refusal the loop looks into
+  }
+}
+
+}  // namespace
+
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer) {
+  if (!stopAtCtrlZ) copyInTheKernel(from, to);
   for (;;) {
     ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
