@@ -653,7 +653,8 @@ def parse_args():
     ap.add_argument('--clutter', type=int, help='unrelated files in the current '
                     'directory (default 10000; smoke 1000)')
     ap.add_argument('--listing-names', type=int, help='names in the large listing '
-                    '(default 2000000; smoke 20000; 0 for none)')
+                    '(default 2000000; smoke 400000, enough that korvane streams it; 0 '
+                    'for none)')
     ap.add_argument('--listing-area', type=int, help='N of the ZIP area whose half is '
                     'imported with the large listing (default 2000; smoke: --n)')
     ap.add_argument('--seed', type=int, default=1)
@@ -671,7 +672,7 @@ def parse_args():
     a.clutter = a.clutter if a.clutter is not None else (1000 if a.smoke else 10000)
     a.timeout = a.timeout or (20 if a.smoke else 3600)
     if a.listing_names is None:
-        a.listing_names = 20000 if a.smoke else 2000000
+        a.listing_names = 400000 if a.smoke else 2000000
     if a.scale is None:
         a.scale = '' if a.smoke else '1000,5000,20000,100000'
     a.scale = [int(x) for x in a.scale.split(',') if x.strip()]

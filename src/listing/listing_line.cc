@@ -10,16 +10,18 @@ namespace korvane {
 std::optional<std::string> listingNameOf(std::string_view line) {
   std::size_t size = std::min(line.size(), kNameFieldWidth);
   while (size > 0 && line[size - 1] == ' ') --size;
-  // Lines beginning with "%", and lines holding a path ("\") or a continuation bar
+  // Lines beginning with "%", and lines holding a path ("\\") or a continuation bar
   // ("|") in the name field, are not file entries.
   if (size == 0 || line.front() == '%') return std::nullopt;
-  std::string name(size, ' ');
-  for (std::size_t i = 0; i < size; ++i) {
+  char name[kNameFieldWidth];
+  bool entry = true;
+  for (std::size_t i = 0; i < size; ++i) {  // a listing has millions of these
     const char c = line[i];
-    if (c == '\\' || c == '|') return std::nullopt;
+    entry &= c != '\\' && c != '|';
     name[i] = dosUpper(c);
   }
-  return name;
+  if (!entry) return std::nullopt;
+  return std::string(name, size);
 }
 
 std::string formatEntryLine(std::string_view fileName, std::string_view sizeField,

@@ -202,6 +202,43 @@ TEST_F(BuiltinRunTest, WritesThatFailEndTheRunWithTheirReason) {
 
 // A listing saved on Unix ends its lines with LF alone: every name in it counts, and a
 // second run finds nothing to add.
+// A listing too large to keep whole is streamed past the names the area holds: the run
+// must add what it adds over the same area with a small listing, and say the same.
+TEST_F(BuiltinRunTest, AListingTooLargeToKeepWholeGivesTheSameEntries) {
+  const std::string small = kOldListing +
+                            "listed2.arj       300  12-02-96  Listed in lower case\r\n" +
+                            "%SECTION\r\n";
+  make("LISTED.ZIP", kZip, {"README.TXT"}, "Listed\r\n");
+  make("listed2.arj", kArj, {"README.TXT"}, "Listed too\r\n");
+  make("NEW.ZIP", kZip, {"README.TXT"}, "New\r\n");
+  make("new2.lzh", kLha, {"README.TXT"}, "New in lower case\r\n");
+  make("OLDIE.ARC", kArc, {"README.TXT"}, "ARC DIZ\r\n");
+  std::string filler;  // some 5 MB of entries for files not in the area
+  for (int i = 0; i < 160000; ++i) {
+    filler +=
+        "F" + std::to_string(1000000 + i) + ".ZIP     1234  01-01-95  Elsewhere\r\n";
+  }
+  ASSERT_GT(filler.size(), std::size_t{4} << 20);
+  std::string added[2], console[2];
+  int index = 0;
+  for (const std::string& listing : {small, filler + small}) {
+    dir_.write("Lists/Dir20", listing);
+    Result result = run({"../lists/dir20", "../files"});
+    EXPECT_EQ(result.exitStatus, 0) << result.console;
+    const std::string now = dir_.read("Lists/Dir20");
+    ASSERT_EQ(now.substr(0, listing.size()), listing);
+    added[index] = now.substr(listing.size());
+    console[index++] = result.console;
+  }
+  EXPECT_EQ(added[1], added[0]);
+  EXPECT_EQ(console[1], console[0]);
+  EXPECT_EQ(
+      added[0],
+      entryLine("NEW.ZIP", sizeOf("NEW.ZIP"), "01-05-96", "New") +
+          entryLine("NEW2.LZH", sizeOf("new2.lzh"), "01-05-96", "New in lower case") +
+          entryLine("OLDIE.ARC", sizeOf("OLDIE.ARC"), "01-05-96", "ARC DIZ"));
+}
+
 TEST_F(BuiltinRunTest, ListingWithUnixLineEndsGetsNoDuplicates) {
   const std::string unixListing =
       "LISTED.ZIP        201  12-01-96  Already listed\n"

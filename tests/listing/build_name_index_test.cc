@@ -79,6 +79,42 @@ TEST_F(BuildNameIndexTest, MarksAListingWhoseTextEndsWithoutLineEnd) {
   }
 }
 
+// A listing over the bound keeps only the names the area's folder holds; a name the
+// folder did not hold then (a file added since) is looked for in the listing again.
+TEST_F(BuildNameIndexTest, ALargeListingKeepsOnlyTheAreasNames) {
+  context_.diskDir = "C:\\FILES";
+  context_.keepWholeListingUpTo = 10;
+  fake_.files.files[kListing] =
+      "DEMO.ZIP       12345  01-05-96  In the area\r\n"
+      "gone.zip       12345  01-05-96  Not in the area any more\r\n"
+      "OLD.ARJ        54321  01-04-96  Not in the area when the index was built\r\n"
+      "demo.zip       12345  01-05-96  Listed twice\r\n";
+  fake_.files.files["C:\\FILES\\DEMO.ZIP"] = "";
+  fake_.files.files["C:\\FILES\\new.zip"] = "";
+  bool opened = false;
+  ASSERT_TRUE(build(&opened).ok());
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(context_.nameIndex.names(),
+            (std::vector<std::string>{"DEMO.ZIP", "DEMO.ZIP"}));
+  EXPECT_EQ(fake_.console.text(), kBuilding);
+  EXPECT_FALSE(context_.channel1.isOpen());
+  const struct {
+    const char* name;
+    bool listed;
+  } cases[] = {
+      {"DEMO.ZIP", true}, {"NEW.ZIP", false},   {"OLD.ARJ", true},
+      {"GONE.ZIP", true}, {"OTHER.ZIP", false}, {"demo.zip", false},
+  };
+  for (int round = 0; round < 2; ++round) {  // the second time from what was found
+    for (const auto& c : cases) {
+      EXPECT_EQ(context_.nameIndex.isListed(c.name), c.listed) << c.name << " " << round;
+    }
+    fake_.files.files.erase(kListing);
+  }
+  // A listing that cannot be read again counts as naming it: no entry twice.
+  EXPECT_TRUE(context_.nameIndex.isListed("FRESH.ZIP"));
+}
+
 TEST_F(BuildNameIndexTest, ListingThatCannotBeOpenedIsReported) {
   const std::string report =
       "<BEL>\r\n"

@@ -71,7 +71,20 @@ std::vector<std::string> NameIndex::names() const {
 }
 
 bool NameIndex::isListed(std::string_view fileName) const {
+  if (!mayHold(fileName)) {
+    auto answered = answeredElsewhere_.find(std::string(fileName));
+    if (answered != answeredElsewhere_.end()) return answered->second;
+    bool listed = elsewhere_(fileName);
+    answeredElsewhere_.emplace(fileName, listed);
+    return listed;
+  }
   return !slots_.empty() && slots_[slotOf(fileName)] != 0;
+}
+
+void NameIndex::holdOnly(std::unique_ptr<NameIndex> within, LookUpElsewhere elsewhere) {
+  within_ = std::move(within);
+  elsewhere_ = std::move(elsewhere);
+  answeredElsewhere_.clear();
 }
 
 }  // namespace korvane

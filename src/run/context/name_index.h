@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -25,6 +28,16 @@ class NameIndex {
   // Whether some name equals `fileName` exactly: same length, same bytes, case counts.
   bool isListed(std::string_view fileName) const;
 
+  // For a listing too large to keep whole: the index holds only the names `within`
+  // holds (the caller adds no others), and answers for any other name through
+  // `elsewhere`, asked once per name.
+  using LookUpElsewhere = std::function<bool(std::string_view fileName)>;
+  void holdOnly(std::unique_ptr<NameIndex> within, LookUpElsewhere elsewhere);
+  // Whether `fileName` is one the index would hold: always, unless holdOnly said not.
+  bool mayHold(std::string_view fileName) const {
+    return within_ == nullptr || within_->isListed(fileName);
+  }
+
  private:
   std::string_view nameAt(std::uint32_t index) const;
   // The slot of `name` in the table: the one holding it, or the empty one where it
@@ -38,6 +51,9 @@ class NameIndex {
   // that spelling. At most half full.
   std::vector<std::uint32_t> slots_;
   std::size_t distinct_ = 0;
+  std::unique_ptr<NameIndex> within_;
+  LookUpElsewhere elsewhere_;
+  mutable std::unordered_map<std::string, bool> answeredElsewhere_;
 };
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #ifndef KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_
 #define KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/status.h"
@@ -35,6 +36,9 @@ struct RunContext {
   bool verbose = false;
   ShellDialect dialect;
   NameIndex nameIndex;
+  // A listing larger than this (some hundred thousand lines) is not kept whole: the
+  // area's names are taken first, and only the listing's names among them are kept.
+  std::uint64_t keepWholeListingUpTo = std::uint64_t{4} << 20;
   // The listing's text is not empty and does not end with a line end, so the first
   // new entry needs a line end in front of it.
   bool listingEndsWithoutLineEnd = false;

@@ -117,8 +117,10 @@ Status TextReader::forEachLine(std::size_t keep,
   keep = std::min(keep, kMaxLineLength);
   std::string line;
   for (;;) {
+    Status s = takeWholeLines(keep, take);
+    if (!s.ok() || ended_) return s;
     bool atEnd = false;
-    Status s = atEndOfText(&atEnd);
+    s = atEndOfText(&atEnd);
     if (!s.ok()) return s;
     if (atEnd) return Status::Ok();
     // A line is there: read it as readTextLine does, without a call per piece.
@@ -165,6 +167,47 @@ Status TextReader::forEachLine(std::size_t keep,
     }
     take(line);
   }
+}
+
+// The lines that lie whole in the buffer, each handed over as a view of it; stops at a
+// line that runs past the buffer or holds a NUL (the caller's loop takes that one),
+// or at a Ctrl-Z (ended_).
+Status TextReader::takeWholeLines(std::size_t keep,
+                                  const std::function<void(std::string_view)>& take) {
+  const char* const buffer = buffer_.get();
+  while (next_ < end_) {
+    const char* at = buffer + next_;
+    const char* const end = buffer + end_;
+    if (lineFeedMayFollow_) {
+      lineFeedMayFollow_ = false;
+      if (*at == kLineFeed) {
+        lastConsumed_ = kLineFeed;
+        ++next_;
+        continue;
+      }
+    }
+    if (*at == kCtrlZ) {
+      ended_ = true;
+      return Status::Ok();
+    }
+    const char* lineEnd = at + plainRunLength(at, end);
+    if (lineEnd == end || *lineEnd == kNul) return Status::Ok();
+    take(std::string_view(at, std::min(static_cast<std::size_t>(lineEnd - at), keep)));
+    if (*lineEnd == kCtrlZ) {
+      if (lineEnd > at) {
+        lastConsumed_ = lineEnd[-1];
+        consumedAny_ = true;
+      }
+      next_ = static_cast<std::size_t>(lineEnd - buffer);
+      ended_ = true;
+      return Status::Ok();
+    }
+    lastConsumed_ = *lineEnd;
+    consumedAny_ = true;
+    lineFeedMayFollow_ = *lineEnd == kCarriageReturn;
+    next_ = static_cast<std::size_t>(lineEnd + 1 - buffer);
+  }
+  return Status::Ok();
 }
 
 // How many bytes from next_ on are plain text: neither CR, LF, NUL nor Ctrl-Z. Eight

@@ -50,6 +50,8 @@ class TextReader {
   Status skipLineFeedAfterCr();
   std::size_t plainRunLength() const;
   static std::size_t plainRunLength(const char* start, const char* end);
+  Status takeWholeLines(std::size_t keep,
+                        const std::function<void(std::string_view)>& take);
   static void appendCapped(std::string* line, const char* data, std::size_t size,
                            std::size_t keep);
 
