@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # building and testing
-  build-essential cmake pkg-config libgtest-dev libarchive-dev liblhasa-dev python3
+  build-essential cmake pkg-config libgtest-dev libarchive-dev liblhasa-dev zlib1g-dev python3
   clang-format
   # checking the manual page (groff) and making the Debian package (dpkg-shlibdeps)
   groff-base dpkg-dev

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -275,10 +276,6 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
                                  std::span<MemberRequest> requests,
                                  TargetDirectory& target) {
   if (!anyOpen(requests)) return Status::Ok();
-  ArchiveHandle a(archive_read_new(), archive_read_free);
-  if (a == nullptr) return libarchiveFailure(nullptr, "reading", archive.path);
-  int r = format_ == Format::kZip ? archive_read_support_format_zip(a.get())
-                                  : archive_read_support_format_lha(a.get());
   const ZipDirectory* zipDirectory = nullptr;
   bool excerpt = false;
   if (format_ == Format::kZip && zipDirectory_.read(archive).ok()) {
@@ -288,7 +285,19 @@ Status LibarchiveReader::extract(const ArchiveFile& archive,
         return q.state == RequestState::kOpen && memberMatches(entry.name, q.wantedName);
       });
     });
+    // Most archives hold their description stored or deflated: inflated here from the
+    // bytes the directory points at; anything else goes through libarchive.
+    if (excerpt) {
+      if (std::optional<Status> done =
+              zipInflater_.extract(archive, zipDirectory_, requests, target)) {
+        return *done;
+      }
+    }
   }
+  ArchiveHandle a(archive_read_new(), archive_read_free);
+  if (a == nullptr) return libarchiveFailure(nullptr, "reading", archive.path);
+  int r = format_ == Format::kZip ? archive_read_support_format_zip(a.get())
+                                  : archive_read_support_format_lha(a.get());
   if (r == ARCHIVE_OK && excerpt) {
     r = zipExcerpt_.open(a.get());
   } else if (r == ARCHIVE_OK) {

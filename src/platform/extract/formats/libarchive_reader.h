@@ -16,6 +16,7 @@
 
 #include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/formats/zip_excerpt.h"
+#include "platform/extract/formats/zip_inflater.h"
 #include "platform/extract/members/member_extractor.h"
 
 namespace korvane {
@@ -34,6 +35,7 @@ class LibarchiveReader : public MemberExtractor {
   std::vector<char> buffer_;   // one block of decoded data, kept between archives
   ZipDirectory zipDirectory_;  // of the ZIP being read; kept likewise
   ZipExcerpt zipExcerpt_;
+  ZipInflater zipInflater_;  // the plain stored and deflated members, without libarchive
 };
 
 }  // namespace korvane
