@@ -148,6 +148,9 @@ Status FileReport::added(std::string_view fileName, std::string_view source, int
                          std::string_view entry) {
   count(kAdded, source);
   ++entriesAdded_;
+  // The record's text is made only for a report that is written: an entry's JSON
+  // costs more than the rest of its import.
+  if (!open_ || finished_) return Status::Ok();
   return record(fileName, kAdded,
                 ", \"source\": " + jsonString(source) +
                     ", \"lines\": " + std::to_string(lines) +
@@ -163,6 +166,7 @@ Status FileReport::listed(std::string_view fileName) {
 Status FileReport::skipped(std::string_view fileName, SkipReason reason,
                            std::string_view detail) {
   count(kSkipped, nameOf(reason));
+  if (!open_ || finished_) return Status::Ok();
   std::string rest = ", \"reason\": " + jsonString(nameOf(reason));
   if (!detail.empty()) rest += ", \"detail\": " + jsonString(cp437ToUtf8(detail));
   return record(fileName, kSkipped, rest);
@@ -170,6 +174,7 @@ Status FileReport::skipped(std::string_view fileName, SkipReason reason,
 
 Status FileReport::ignored(std::string_view fileName, IgnoreReason reason) {
   count(kIgnored, nameOf(reason));
+  if (!open_ || finished_) return Status::Ok();
   return record(fileName, kIgnored, ", \"reason\": " + jsonString(nameOf(reason)));
 }
 
