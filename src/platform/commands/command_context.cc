@@ -19,8 +19,10 @@ constexpr int kStandardOutput = 1;
 
 bool isNulDevice(std::string_view dosPath) { return sameIgnoringCase(dosPath, "NUL"); }
 
-// Writes all of `text`; false when the descriptor takes no more.
+// Writes all of `text`; false when the descriptor takes no more. What the console
+// holds back stands before anything a command writes to standard output.
 bool writeText(int fd, std::string_view text) {
+  if (fd == kStandardOutput) releaseHeldConsoleText();
   return writeAll(fd, text.data(), text.size()) == 0;
 }
 
@@ -100,7 +102,6 @@ void CommandContext::write(std::string_view text) {
     return;
   }
   if (state_ == OutputState::kStandardOutput) {
-    releaseHeldConsoleText();          // the console's text stands before the command's
     writeText(kStandardOutput, text);  // a console that has gone is not the command's
     return;
   }

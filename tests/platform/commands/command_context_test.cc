@@ -1,9 +1,12 @@
 #include "platform/commands/command_context.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
+#include "platform/base/held_console_text.h"
 #include "platform/files/dos_path_resolver.h"
 #include "support/scratch_directory.h"
 
@@ -31,6 +34,38 @@ TEST_F(CommandContextTest, OutputIsCreatedOnlyWhenOpenedOrWritten) {
   }
   EXPECT_EQ(visible(Entries{{"OLD", ""}, {"OUT", "one\r\ntwo"}}),
             visible(ScratchDirectory::entries()));
+}
+
+// Whatever a command writes to standard output itself, its own text or the report of
+// an output it could not create, comes after what the console held back.
+TEST_F(CommandContextTest, HeldConsoleTextStandsBeforeWhatACommandShows) {
+  scratch_.reset({{"D", kDirectory}});
+  static bool held = false;
+  setHeldConsoleTextRelease([] {
+    if (held && ::write(1, "HELD|", 5) != 5)
+      ADD_FAILURE() << "the marker was not written";
+    held = false;
+  });
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int saved = ::dup(1);
+  ::fflush(stdout);
+  ::dup2(fds[1], 1);
+  held = true;
+  CommandContext(resolver_, std::nullopt).writeLine("its own text");
+  held = true;
+  CommandContext(resolver_, "D").writeLine("not shown");
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(fds[1]);
+  setHeldConsoleTextRelease(nullptr);
+  std::string shown;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) shown.append(chunk, n);
+  ::close(fds[0]);
+  EXPECT_EQ(shown.substr(0, 19), "HELD|its own text\r\n");
+  EXPECT_EQ(shown.find("HELD|", 19), std::size_t{19}) << shown;
+  EXPECT_EQ(shown.find("not shown"), std::string::npos) << shown;
 }
 
 TEST_F(CommandContextTest, TargetThatCannotBeCreatedIsReported) {
