@@ -130,6 +130,9 @@ std::uint64_t freeBytes(int dirFd) {
 
 }  // namespace
 
+// The longest line the format gives (its buffer held 96 bytes with the NUL).
+constexpr std::size_t kDirLineLimit = 95;
+
 std::string formatDirLine(const ShownEntry& entry) {
   std::string stem = entry.name;
   std::string extension;
@@ -141,13 +144,50 @@ std::string formatDirLine(const ShownEntry& entry) {
   std::tm local{};
   ::localtime_r(&entry.modified, &local);
   int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  std::string sizeField = entry.isDirectory ? "<DIR>" : std::to_string(entry.size);
-  char line[96];
+  // The layout of "%-8s %-3s %*s  %02d-%02d-%02d  %2d:%02d%c" in at most 95 characters,
+  // put together by hand: DIR formats a line for every file of the area.
+  const std::string sizeField =
+      entry.isDirectory ? std::string("<DIR>") : std::to_string(entry.size);
+  std::string line;
+  line.reserve(48);
+  auto leftAligned = [&](std::string_view text, std::size_t width) {
+    line += text;
+    if (text.size() < width) line.append(width - text.size(), ' ');
+  };
+  // %02d, or %2d with `fill` a blank; values outside 0-99 as printf writes them.
+  auto twoDigits = [&](int value, char fill) {
+    if (value < 0 || value > 99) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, fill == '0' ? "%02d" : "%2d", value);
+      line += digits;
+      return;
+    }
+    line += value < 10 ? fill : static_cast<char>('0' + value / 10);
+    line += static_cast<char>('0' + value % 10);
+  };
+  leftAligned(stem, 8);
+  line += ' ';
+  leftAligned(extension, 3);
+  line += ' ';
   // One field of 12 for both: "<DIR>" starts it in column 14, a size ends it in 25.
-  std::snprintf(line, sizeof line, "%-8s %-3s %*s  %02d-%02d-%02d  %2d:%02d%c",
-                stem.c_str(), extension.c_str(), entry.isDirectory ? -12 : 12,
-                sizeField.c_str(), local.tm_mon + 1, local.tm_mday, local.tm_year % 100,
-                hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
+  if (entry.isDirectory) {
+    leftAligned(sizeField, 12);
+  } else {
+    if (sizeField.size() < 12) line.append(12 - sizeField.size(), ' ');
+    line += sizeField;
+  }
+  line += "  ";
+  twoDigits(local.tm_mon + 1, '0');
+  line += '-';
+  twoDigits(local.tm_mday, '0');
+  line += '-';
+  twoDigits(local.tm_year % 100, '0');
+  line += "  ";
+  twoDigits(hour, ' ');
+  line += ':';
+  twoDigits(local.tm_min, '0');
+  line += local.tm_hour < 12 ? 'a' : 'p';
+  if (line.size() > kDirLineLimit) line.resize(kDirLineLimit);
   return line;
 }
 

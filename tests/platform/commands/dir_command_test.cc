@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -77,6 +78,53 @@ std::string readAsProgramDoes(const std::string& raw) {
   std::string fileName = stem + "." + extension;
   if (stem.empty() || !isArchive || fileName.find(' ') != std::string::npos) return "";
   return fileName + "|" + columns(line, 18, 25) + "|" + date;
+}
+
+// The line as the printf format gives it, the layout the program's reader is made for.
+std::string printfDirLine(const ShownEntry& entry) {
+  std::string stem = entry.name, extension;
+  std::size_t dot = entry.name.find('.');
+  if (entry.name != "." && entry.name != ".." && dot != std::string::npos) {
+    stem = entry.name.substr(0, dot);
+    extension = entry.name.substr(dot + 1);
+  }
+  std::tm local{};
+  ::localtime_r(&entry.modified, &local);
+  int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  std::string size = entry.isDirectory ? "<DIR>" : std::to_string(entry.size);
+  char line[96];
+  std::snprintf(line, sizeof line, "%-8s %-3s %*s  %02d-%02d-%02d  %2d:%02d%c",
+                stem.c_str(), extension.c_str(), entry.isDirectory ? -12 : 12,
+                size.c_str(), local.tm_mon + 1, local.tm_mday, local.tm_year % 100, hour,
+                local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
+  return line;
+}
+
+TEST(FormatDirLineTest, GivesWhatThePrintfLayoutGives) {
+  const std::string names[] = {"A.ZIP",
+                               "ABCDEFGH.ZIP",
+                               "NOEXT",
+                               ".",
+                               "..",
+                               "X.LONGEXT",
+                               std::string(120, 'N') + ".ZIP",
+                               "TWO.DOTS.ARJ",
+                               ""};
+  const std::uint64_t sizes[] = {0, 7, 123456789012, 999999999999999};
+  const std::time_t times[] = {localTime(1996, 1, 5, 22, 15),
+                               localTime(2000, 12, 31, 0, 0),
+                               localTime(1980, 1, 1, 12, 59),
+                               localTime(2099, 6, 15, 9, 9), localTime(1850, 3, 3, 3, 3)};
+  for (const std::string& name : names) {
+    for (std::uint64_t size : sizes) {
+      for (std::time_t when : times) {
+        for (bool folder : {false, true}) {
+          ShownEntry entry{name, folder, size, when};
+          EXPECT_EQ(formatDirLine(entry), printfDirLine(entry)) << name << " " << size;
+        }
+      }
+    }
+  }
 }
 
 TEST(FormatDirLineTest, PutsEachFieldInItsColumns) {
