@@ -1,11 +1,9 @@
 #include "areas/area_paths.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,7 +63,8 @@ bool checkEntry(Area& area, const char* what, const std::string& argument,
 
 AreaPaths::AreaPaths(const DriveMap& drives)
     : drives_(drives),
-      resolver_([this](const char* name) { return drives_.lookup(name); }) {}
+      resolver_([this](const char* name) { return drives_.lookup(name); }),
+      files_(resolver_) {}
 
 std::string AreaPaths::argumentFor(const std::string& path, const std::string& base) {
   if (namesDrive(path) || path.starts_with('\\') || path.starts_with('/')) return path;
@@ -83,51 +82,23 @@ Status AreaPaths::hostPath(const std::string& path, std::string* host) {
   return s;
 }
 
-const std::vector<std::string>& AreaPaths::entriesOf(const std::string& dir) {
-  auto found = entries_.find(dir);
-  if (found != entries_.end()) return found->second;
-  std::vector<std::string>& names = entries_[dir];
-  if (DIR* stream = opendir(dir.c_str())) {
-    while (const dirent* entry = readdir(stream)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    closedir(stream);
-  }
-  return names;
-}
-
 std::string AreaPaths::letterCaseProblem(const std::string& argument,
-                                         const std::string& host) {
+                                         const std::string& host, bool everyComponent) {
   const std::string upper = asKorvaneReadsIt(argument);
   std::string upperHost;
   if (!resolver_.resolve(upper, &upperHost).ok() || upperHost != host) {
     return "korvane upper-cases its command line and would read it as " +
            shown(upper, upperHost);
   }
-  // The components korvane gets upper-cased: below the drive's directory, or all.
-  std::size_t from = 0;
-  if (namesDrive(argument)) {
-    const char* root = drives_.lookup(driveVariable(argument[0]).c_str());
-    from = root == nullptr ? 0 : std::string_view(root).find_last_not_of('/') + 1;
-  }
-  for (std::size_t slash = host.find('/', from); slash != std::string::npos;) {
-    const std::size_t next = host.find('/', slash + 1);
-    const std::string name = host.substr(slash + 1, next - slash - 1);
-    const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
-    std::vector<std::string> twins;
-    for (const std::string& entry : entriesOf(dir)) {
-      if (sameIgnoringCase(entry, name)) twins.push_back(entry);
-    }
-    if (twins.size() > 1) {
-      std::sort(twins.begin(), twins.end());
-      std::string listed;
-      for (const std::string& twin : twins) listed += (listed.empty() ? "" : ", ") + twin;
-      return printable(dir) + " holds " + printable(listed) +
-             ", which differ only in letter case; korvane upper-cases its command line "
-             "and cannot tell which one is meant";
-    }
-    slash = next;
+  // korvane refuses a name that more than one file matches in letter case: the
+  // listing's own, or any of the directory's.
+  std::vector<std::string> twins = files_.caseTwins(upper, everyComponent);
+  if (!twins.empty()) {
+    std::string listed;
+    for (const std::string& twin : twins) listed += (listed.empty() ? "" : ", ") + twin;
+    return printable(listed) +
+           " differ only in letter case; korvane upper-cases its command line and cannot "
+           "tell which one is meant";
   }
   return std::string();
 }
@@ -139,8 +110,10 @@ void AreaPaths::settle(Area& area, const std::string& base) {
     const std::string& configured;
     std::string& argument;
     std::string& host;
-  } paths[] = {{"listing", area.listing, area.listingArgument, area.listingHost},
-               {"directory", area.directory, area.directoryArgument, area.directoryHost}};
+    bool everyName;  // whether korvane looks at each name of the path for twins
+  } paths[] = {{"listing", area.listing, area.listingArgument, area.listingHost, false},
+               {"directory", area.directory, area.directoryArgument, area.directoryHost,
+                true}};
   for (Path& path : paths) path.argument = argumentFor(path.configured, base);
   for (Path& path : paths) {
     std::string problem = commandTailProblem(path.argument);
@@ -153,7 +126,7 @@ void AreaPaths::settle(Area& area, const std::string& base) {
         area.reason = area.label + ": the " + path.what + " " + s.message();
         return;
       }
-      problem = letterCaseProblem(path.argument, path.host);
+      problem = letterCaseProblem(path.argument, path.host, path.everyName);
     }
     if (!problem.empty()) {
       area.state = AreaState::kFails;

@@ -1,12 +1,10 @@
 // AreaPaths turns the paths of an area into what korvane is given and where that leads,
 // and checks that korvane will read them so: through korvane's own DOS path resolver
-// (drives, letter case) with the drives korvane will have, and against its command
-// tail's rules. What it read of directories to find names that differ only in letter
-// case it keeps for the next area.
+// (drives, letter case) and its check of names that differ only in letter case, with
+// the drives korvane will have, and against its command tail's rules.
 #ifndef KORVANE_AREAS_AREA_PATHS_H_
 #define KORVANE_AREAS_AREA_PATHS_H_
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "areas/drive_map.h"
 #include "platform/base/status.h"
 #include "platform/files/dos_path_resolver.h"
+#include "platform/files/host_file_system.h"
 
 namespace korvane {
 
@@ -38,12 +37,12 @@ class AreaPaths {
 
  private:
   // Why korvane would read `argument` (resolved to `host`) otherwise, or empty.
-  std::string letterCaseProblem(const std::string& argument, const std::string& host);
-  const std::vector<std::string>& entriesOf(const std::string& dir);
+  std::string letterCaseProblem(const std::string& argument, const std::string& host,
+                                bool everyComponent);
 
   const DriveMap& drives_;
   DosPathResolver resolver_;
-  std::map<std::string, std::vector<std::string>> entries_;
+  HostFileSystem files_;
 };
 
 // Reads a whole file by its host path.

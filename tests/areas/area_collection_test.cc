@@ -107,7 +107,7 @@ conference 3 (SYSOP) area 3 | refused path | C:\PCB\SYSOP\CAF)"
       R"( | C:\FILES\UTIL\ | 12
     conference 3 (SYSOP) area 3: the listing C:\PCB\SYSOP\CAF\x82: it holds characters that korvane's command line drops (only ASCII 33 to 111 are kept): "\x82" (a symbolic link without the problem is a way out)
 conference 3 (SYSOP) area 4 | refused path | C:\PCB\SYSOP\DIR4 | C:\FILES\TWIN\ | 12
-    conference 3 (SYSOP) area 4: the directory C:\FILES\TWIN\ (R/c/FILES/TWIN): R/c/FILES holds TWIN, twin, which differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
+    conference 3 (SYSOP) area 4: the directory C:\FILES\TWIN\ (R/c/FILES/TWIN): R/c/FILES/TWIN, R/c/FILES/twin differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
 conference 3 (SYSOP) area 5 | left out
     conference 3 (SYSOP) area 5: the public uploads have a listing but no directory (R/c/PCB/CNAMES.@@@: record 3 (byte offset 1646), PubUpldLoc at byte 185 is empty)
 )");
@@ -194,6 +194,12 @@ conference 3 (SYSOP) area 1 | left out
        "(MAIN) area 0",
        R"(conference 0 (MAIN) area 0 | failed: the listing is not a file | C:\PCB\MAIN\PRIV | C:\UPLOADS\PRIV\ | 12
     conference 0 (MAIN) area 0: the listing C:\PCB\MAIN\PRIV (R/c/PCB/MAIN/PRIV): not a regular file
+)"},
+      {"a listing with a twin in another letter case",
+       [](PcboardSystem& s) { s.root().write("c/PCB/MAIN/upload", ""); },
+       "(MAIN) area 6",
+       R"(conference 0 (MAIN) area 6 | refused path | C:\PCB\MAIN\UPLOAD | C:\UPLOADS\PUB\ | 12
+    conference 0 (MAIN) area 6: the listing C:\PCB\MAIN\UPLOAD (R/c/PCB/MAIN/UPLOAD): R/c/PCB/MAIN/UPLOAD, R/c/PCB/MAIN/upload differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
 )"},
       {"a path too long for its field, and a partial record",
        [](PcboardSystem& s) {
@@ -306,7 +312,7 @@ R/c/PCB/SYSOP/DIR.LST area 3 | refused path | C:\PCB\SYSOP\CAF)"
       R"( | C:\FILES\UTIL\ | -
     R/c/PCB/SYSOP/DIR.LST area 3: the listing C:\PCB\SYSOP\CAF\x82: it holds characters that korvane's command line drops (only ASCII 33 to 111 are kept): "\x82" (a symbolic link without the problem is a way out)
 R/c/PCB/SYSOP/DIR.LST area 4 | refused path | C:\PCB\SYSOP\DIR4 | C:\FILES\TWIN\ | -
-    R/c/PCB/SYSOP/DIR.LST area 4: the directory C:\FILES\TWIN\ (R/c/FILES/TWIN): R/c/FILES holds TWIN, twin, which differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
+    R/c/PCB/SYSOP/DIR.LST area 4: the directory C:\FILES\TWIN\ (R/c/FILES/TWIN): R/c/FILES/TWIN, R/c/FILES/twin differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
 R/etc/areas line 2 | runs | R/etc/listings/one | R/etc/files/one | 7
 R/etc/areas line 3 | runs | R/c/PCB/MAIN/DIR1 | R/c/files/util | -
 R/etc/areas line 4 | left out
