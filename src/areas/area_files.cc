@@ -64,7 +64,10 @@ std::vector<ListingEntry> listingEntries(std::string_view text) {
   std::vector<ListingEntry> entries;
   for (const TextLine& line : dosLines(text)) {
     std::optional<std::string> name = listingNameOf(line.text);
-    if (!name || name->front() == ' ' || line.text.size() <= kNameFieldWidth) continue;
+    if (!name || name->find(' ') != std::string::npos ||
+        line.text.size() <= kNameFieldWidth) {
+      continue;
+    }
     std::vector<std::string_view> words =
         blankSeparated(line.text.substr(kNameFieldWidth), 2);
     if (words.size() < 2 || !isDate(words[1])) continue;
@@ -85,8 +88,8 @@ std::vector<std::string> checkListing(const std::vector<ListingEntry>& entries,
   }
   std::vector<std::string> findings;
   for (const ListingEntry& entry : entries) {
-    const std::string where =
-        printable(entry.name) + " (line " + std::to_string(entry.line) + " of the listing)";
+    const std::string where = printable(entry.name) + " (line " +
+                              std::to_string(entry.line) + " of the listing)";
     auto found = byName.find(entry.name);
     if (found == byName.end()) {
       findings.push_back(where + ": listed, but the directory holds no such file");

@@ -111,9 +111,9 @@ void AreaPaths::settle(Area& area, const std::string& base) {
     std::string& argument;
     std::string& host;
     bool everyName;  // whether korvane looks at each name of the path for twins
-  } paths[] = {{"listing", area.listing, area.listingArgument, area.listingHost, false},
-               {"directory", area.directory, area.directoryArgument, area.directoryHost,
-                true}};
+  } paths[] = {
+      {"listing", area.listing, area.listingArgument, area.listingHost, false},
+      {"directory", area.directory, area.directoryArgument, area.directoryHost, true}};
   for (Path& path : paths) path.argument = argumentFor(path.configured, base);
   for (Path& path : paths) {
     std::string problem = commandTailProblem(path.argument);

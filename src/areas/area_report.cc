@@ -46,8 +46,8 @@ void printAreaList(const AreaList& list, std::ostream& out) {
     if (area.state == AreaState::kFails) out << " (" << area.outcome << ")";
     out << "\n";
     if (!area.listing.empty() || !area.directory.empty()) {
-      out << "  listing    " << pathLine(area.listing, area.listingArgument, area.listingHost)
-          << "\n"
+      out << "  listing    "
+          << pathLine(area.listing, area.listingArgument, area.listingHost) << "\n"
           << "  directory  "
           << pathLine(area.directory, area.directoryArgument, area.directoryHost) << "\n";
     }
@@ -61,7 +61,7 @@ void printAreaList(const AreaList& list, std::ostream& out) {
     for (const std::string& warning : area.warnings) {
       out << "  warning    " << warning << "\n";
     }
-    (area.state == AreaState::kRuns ? runs
+    (area.state == AreaState::kRuns      ? runs
      : area.state == AreaState::kLeftOut ? leftOut
                                          : fails) += 1;
   }

@@ -56,7 +56,8 @@ bool parseAreasOptions(int argc, const char* const* argv, AreasOptions* options,
                "files found in two areas; change nothing")
       ->excludes(listOption);
   app.footer(
-      "Exit status: 0 every area ok; 1 bad usage, or a configuration file that cannot be\n"
+      "Exit status: 0 every area ok; 1 bad usage, or a configuration file that cannot "
+      "be\n"
       "read; 2 a fatal error of korvane-areas itself; 4 one or more areas failed, or\n"
       "--check found something. See korvane-areas(1).");
   try {
@@ -66,13 +67,16 @@ bool parseAreasOptions(int argc, const char* const* argv, AreasOptions* options,
     *status = code == 0 ? 0 : 1;
     return false;
   }
-  if (options->pcboard.empty() && options->dirLists.empty() && options->areasFile.empty()) {
+  if (options->pcboard.empty() && options->dirLists.empty() &&
+      options->areasFile.empty()) {
     err << "korvane-areas: no areas: give --pcboard, --dir-list or --areas\n"
         << "Run with --help for more information.\n";
     *status = 1;
     return false;
   }
-  options->mode = list ? AreasMode::kListAreas : check ? AreasMode::kCheck : AreasMode::kRun;
+  options->mode = list    ? AreasMode::kListAreas
+                  : check ? AreasMode::kCheck
+                          : AreasMode::kRun;
   return true;
 }
 

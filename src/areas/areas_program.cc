@@ -19,7 +19,8 @@ void printDuplicates(const DuplicateReport& report, std::ostream& out) {
   for (const std::string& line : report.sameContent) {
     out << "same content: " << line << "\n";
   }
-  for (const std::string& line : report.unreadable) out << "not compared: " << line << "\n";
+  for (const std::string& line : report.unreadable)
+    out << "not compared: " << line << "\n";
 }
 
 // --check: what each area's listing says against its directory, then the files that
@@ -43,11 +44,13 @@ bool checkAreas(const AreaList& list, std::ostream& out) {
       found = true;
       continue;
     }
-    for (const std::string& finding : checkListing(listingEntries(text), directory.files)) {
+    for (const std::string& finding :
+         checkListing(listingEntries(text), directory.files)) {
       out << area.label << ": " << finding << "\n";
       found = true;
     }
-    if (seen.insert(area.directoryHost).second) directories.push_back(std::move(directory));
+    if (seen.insert(area.directoryHost).second)
+      directories.push_back(std::move(directory));
   }
   for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
   printDuplicates(findDuplicates(directories), out);
@@ -92,7 +95,8 @@ int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
       break;
     case AreasMode::kRun:
       err << "korvane-areas: running the areas is not built yet; --list-areas shows what "
-             "a run would take, --check what the listings say against their directories\n";
+             "a run would take, --check what the listings say against their "
+             "directories\n";
       return kAreasUsage;
   }
   out.flush();

@@ -46,7 +46,7 @@ Status hashOf(const std::string& path, Hash* hash) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Status::FromErrno("reading", printable(path), errno);
   std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
-                                                                  &XXH3_freeState);
+                                                                 &XXH3_freeState);
   if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) {
     return Status::Failure("hashing " + printable(path) + ": out of memory");
   }
@@ -99,15 +99,16 @@ void reportSameNames(const std::vector<AreaDirectory>& directories,
     for (const Located& at : places) areas.insert(at.directory);
     if (areas.size() < 2) continue;
     std::string line = printable(name) + ":";
-    for (const Located& at : places) line += (line.back() == ':' ? " " : ", ") + shown(at);
+    for (const Located& at : places)
+      line += (line.back() == ':' ? " " : ", ") + shown(at);
     report.sameName.push_back(line);
   }
 }
 
 // The inodes of one size split into groups of equal content.
-std::vector<std::vector<Inode>> equalContent(const std::vector<Inode>& inodes,
-                                             const std::map<Inode, std::vector<Located>>& names,
-                                             DuplicateReport& report) {
+std::vector<std::vector<Inode>> equalContent(
+    const std::vector<Inode>& inodes, const std::map<Inode, std::vector<Located>>& names,
+    DuplicateReport& report) {
   if (inodes.size() < 2) return {inodes};
   std::map<Hash, std::vector<Inode>> byHash;
   for (const Inode& inode : inodes) {
@@ -167,7 +168,8 @@ void reportSameContent(const std::vector<AreaDirectory>& directories,
       }
       if (uppers.size() < 2) continue;
       std::string line = "the same " + std::to_string(size) + " bytes:";
-      for (const Located& at : places) line += (line.back() == ':' ? " " : ", ") + shown(at);
+      for (const Located& at : places)
+        line += (line.back() == ':' ? " " : ", ") + shown(at);
       report.sameContent.push_back(line);
     }
   }

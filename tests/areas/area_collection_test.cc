@@ -196,8 +196,7 @@ conference 3 (SYSOP) area 1 | left out
     conference 0 (MAIN) area 0: the listing C:\PCB\MAIN\PRIV (R/c/PCB/MAIN/PRIV): not a regular file
 )"},
       {"a listing with a twin in another letter case",
-       [](PcboardSystem& s) { s.root().write("c/PCB/MAIN/upload", ""); },
-       "(MAIN) area 6",
+       [](PcboardSystem& s) { s.root().write("c/PCB/MAIN/upload", ""); }, "(MAIN) area 6",
        R"(conference 0 (MAIN) area 6 | refused path | C:\PCB\MAIN\UPLOAD | C:\UPLOADS\PUB\ | 12
     conference 0 (MAIN) area 6: the listing C:\PCB\MAIN\UPLOAD (R/c/PCB/MAIN/UPLOAD): R/c/PCB/MAIN/UPLOAD, R/c/PCB/MAIN/upload differ only in letter case; korvane upper-cases its command line and cannot tell which one is meant (a symbolic link without the problem is a way out)
 )"},

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install_test.sh CMAKE BUILD_DIR SOURCE_DIR: installs a build tree under a temporary
-# DESTDIR and checks that exactly the program, the manual page, the README and the
+# DESTDIR and checks that exactly the programs, the manual pages, the README and the
 # licence are there, under the GNU directories of the prefix.
 set -euo pipefail
 cmake=$1
@@ -16,8 +16,10 @@ if ! DESTDIR="$work/root" "$cmake" --install "$build" --prefix /opt/korvane > "$
 fi
 
 expected="opt/korvane/bin/korvane
+opt/korvane/bin/korvane-areas
 opt/korvane/share/doc/korvane/LICENSE
 opt/korvane/share/doc/korvane/README.md
+opt/korvane/share/man/man1/korvane-areas.1
 opt/korvane/share/man/man1/korvane.1"
 installed=$(cd "$work/root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
@@ -27,7 +29,10 @@ if [ "$installed" != "$expected" ]; then
   echo "$expected"
   exit 1
 fi
-[ -x "$work/root/opt/korvane/bin/korvane" ] || { echo "FAIL: bin/korvane is not executable"; exit 1; }
-cmp -s "$work/root/opt/korvane/share/man/man1/korvane.1" "$source/docs/korvane.1" ||
-  { echo "FAIL: share/man/man1/korvane.1 is not docs/korvane.1"; exit 1; }
-echo "cmake --install: the program, the manual page, the README and the licence"
+for program in korvane korvane-areas; do
+  [ -x "$work/root/opt/korvane/bin/$program" ] ||
+    { echo "FAIL: bin/$program is not executable"; exit 1; }
+  cmp -s "$work/root/opt/korvane/share/man/man1/$program.1" "$source/docs/$program.1" ||
+    { echo "FAIL: share/man/man1/$program.1 is not docs/$program.1"; exit 1; }
+done
+echo "cmake --install: the programs, the manual pages, the README and the licence"

@@ -48,7 +48,7 @@ expect_field Recommends "unzip, arj, lhasa, arc, nomarch, unar, 7zip"
 # Depends comes from the libraries the program links (dpkg-shlibdeps), each with the
 # least version its symbols need.
 depends=$(field Depends)
-for library in libarchive13 liblhasa0 libc6 libstdc++6; do
+for library in libarchive13 liblhasa0 libxxhash0 libc6 libstdc++6; do
   grep -Eq "(^|, )${library//+/\\+} \(>= [^)]+\)(,|$)" <<< "$depends" ||
     fail "Depends \"$depends\" does not name $library with a version"
 done
@@ -62,12 +62,15 @@ expect_entry() {
     fail "no $1 root/root ./$2 in the package"
 }
 expect_entry -rwxr-xr-x usr/bin/korvane
+expect_entry -rwxr-xr-x usr/bin/korvane-areas
 expect_entry -rw-r--r-- usr/share/man/man1/korvane.1.gz
+expect_entry -rw-r--r-- usr/share/man/man1/korvane-areas.1.gz
 expect_entry -rw-r--r-- usr/share/doc/korvane/copyright
 expect_entry -rw-r--r-- usr/share/doc/korvane/changelog.gz
 expect_entry -rw-r--r-- usr/share/doc/korvane/README.md
 if grep -Ev ' root/root ' "$work/contents"; then fail "files not owned by root/root"; fi
-for unwanted in usr/share/man/man1/korvane.1 usr/share/doc/korvane/LICENSE; do
+for unwanted in usr/share/man/man1/korvane.1 usr/share/man/man1/korvane-areas.1 \
+  usr/share/doc/korvane/LICENSE; do
   if grep -q " \./$unwanted\$" "$work/contents"; then fail "./$unwanted is in the package"; fi
 done
 
@@ -83,6 +86,7 @@ expect_gzip() {
   gzip -dc "$work/root/$1" | cmp -s - "$source/$2" || fail "$1 does not hold $2"
 }
 expect_gzip usr/share/man/man1/korvane.1.gz docs/korvane.1
+expect_gzip usr/share/man/man1/korvane-areas.1.gz docs/korvane-areas.1
 expect_gzip usr/share/doc/korvane/changelog.gz packaging/changelog
 changelog_version=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] ||
@@ -91,7 +95,16 @@ cmp -s "$work/root/usr/share/doc/korvane/copyright" "$source/packaging/copyright
   fail "the copyright file is not packaging/copyright"
 
 program="$work/root/usr/bin/korvane"
-if readelf -S "$program" | grep -q '\.debug_'; then fail "usr/bin/korvane is not stripped"; fi
+for stripped in korvane korvane-areas; do
+  if readelf -S "$work/root/usr/bin/$stripped" | grep -q '\.debug_'; then
+    fail "usr/bin/$stripped is not stripped"
+  fi
+done
+
+# korvane-areas names its version, the package's.
+areas_version=$("$work/root/usr/bin/korvane-areas" --version 2>&1) || true
+[ "$areas_version" = "korvane-areas $version" ] ||
+  fail "usr/bin/korvane-areas --version printed \"$areas_version\""
 
 # With fewer than two arguments the program prints its usage text, ends with status 0
 # and leaves the current directory as it was.
