@@ -86,7 +86,10 @@ std::string AreaPaths::letterCaseProblem(const std::string& argument,
                                          const std::string& host, bool everyComponent) {
   const std::string upper = asKorvaneReadsIt(argument);
   std::string upperHost;
-  if (!resolver_.resolve(upper, &upperHost).ok() || upperHost != host) {
+  // A path that leads nowhere is reported as missing, whatever its letter case.
+  struct stat status;
+  const bool exists = stat(host.c_str(), &status) == 0;
+  if (exists && (!resolver_.resolve(upper, &upperHost).ok() || upperHost != host)) {
     return "korvane upper-cases its command line and would read it as " +
            shown(upper, upperHost);
   }

@@ -45,6 +45,22 @@ bool parseAreasOptions(int argc, const char* const* argv, AreasOptions* options,
                  "the most description lines of a new entry, for every area")
       ->type_name("N")
       ->check(CLI::Range(1, 96));
+  app.add_option("--korvane", options->korvane,
+                 "the korvane to run (default: the one installed beside korvane-areas)")
+      ->type_name("PATH");
+  app.add_option("--jobs", options->jobs,
+                 "areas run at once (default: the CPUs this process may use, at most 4)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 8));
+  app.add_option("--area-time-limit", options->areaTimeLimit,
+                 "end an area that runs longer (SIGTERM, then SIGKILL); it fails")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--comspec", options->comspec,
+                 "the COMSPEC of each korvane run (default: none, korvane's built-in "
+                 "commands)")
+      ->type_name("PROG");
+  app.add_flag("--quiet", options->quiet, "print the areas that fail only");
   bool list = false;
   bool check = false;
   CLI::Option* listOption =

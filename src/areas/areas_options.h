@@ -23,6 +23,12 @@ struct AreasOptions {
   bool noUploadAreas = false;
   std::optional<std::uint32_t> maxLines;
   AreasMode mode = AreasMode::kRun;
+  // Running the areas.
+  std::string korvane;  // empty: the korvane beside this program
+  std::optional<unsigned> jobs;
+  std::optional<unsigned> areaTimeLimit;  // seconds
+  std::optional<std::string> comspec;
+  bool quiet = false;
 };
 
 // The version korvane-areas prints.

@@ -1,5 +1,10 @@
 #include "areas/areas_program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,7 +13,9 @@
 #include "areas/area_files.h"
 #include "areas/area_paths.h"
 #include "areas/area_report.h"
+#include "areas/area_runner.h"
 #include "areas/areas_options.h"
+#include "areas/config/config_text.h"
 #include "areas/duplicates.h"
 
 namespace korvane {
@@ -57,6 +64,89 @@ bool checkAreas(const AreaList& list, std::ostream& out) {
   return found;
 }
 
+StopSignal stopSignal = 0;
+
+void onStop(int signal) { stopSignal = signal; }
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The korvane installed beside this program.
+std::string korvaneBesideUs() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "korvane";
+  std::string path(self, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1) + "korvane";
+}
+
+RunSettings settingsFor(const AreasOptions& options, const DriveMap& drives) {
+  RunSettings settings;
+  settings.korvane = options.korvane.empty() ? korvaneBesideUs() : options.korvane;
+  const unsigned cpus = usableCpus();
+  settings.jobs = options.jobs ? *options.jobs : std::min(cpus, 4u);
+  settings.timeLimitSeconds = options.areaTimeLimit;
+  settings.comspec = options.comspec;
+  settings.variables = drives.childVariables();
+  // N runs at once share the CPUs for their read-ahead.
+  settings.variables.emplace_back("KORVANE_READ_AHEAD",
+                                  std::to_string(std::max(1u, cpus / settings.jobs)));
+  return settings;
+}
+
+// Every area that runs, then the table: each area that ran or failed with its listing
+// and outcome, and the totals. The status the run ends with.
+int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMap& drives,
+                std::ostream& out, std::ostream& err) {
+  const RunSettings settings = settingsFor(options, drives);
+  if (access(settings.korvane.c_str(), X_OK) != 0) {
+    err << "korvane-areas: no korvane to run at " << settings.korvane
+        << "; give --korvane PATH\n";
+    return kAreasUsage;
+  }
+  catchStopSignals();
+  for (const Area& area : list.areas) {
+    if (area.state == AreaState::kFails)
+      out << area.label << ": " << area.outcome << "\n";
+  }
+  std::vector<AreaRun> runs =
+      runAreas(list, settings, stopSignal, [&](const AreaRun& run) {
+        if (options.quiet && run.ok) return;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+        out << list.areas[run.area].label << ": " << run.outcome << " (" << seconds
+            << " s)\n";
+        out.flush();
+      });
+  std::sort(runs.begin(), runs.end(),
+            [](const AreaRun& a, const AreaRun& b) { return a.area < b.area; });
+  std::size_t ok = 0, failed = 0, leftOut = 0;
+  out << "\n";
+  auto next = runs.begin();
+  for (std::size_t i = 0; i < list.areas.size(); ++i) {
+    const Area& area = list.areas[i];
+    std::string outcome = area.outcome;
+    if (area.state == AreaState::kLeftOut) {
+      ++leftOut;
+      continue;
+    }
+    if (next != runs.end() && next->area == i) outcome = (next++)->outcome;
+    const bool good = outcome == "ok";
+    (good ? ok : failed) += 1;
+    if (options.quiet && good) continue;
+    out << area.label << "  " << printable(area.listing) << "  " << outcome << "\n";
+  }
+  for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
+  out << ok + failed << " areas: " << ok << " ok, " << failed << " failed, " << leftOut
+      << " left out\n";
+  if (stopSignal != 0) return 128 + stopSignal;
+  return failed != 0 || !list.problems.empty() ? kAreasFailed : kAreasOk;
+}
+
 }  // namespace
 
 int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
@@ -94,10 +184,8 @@ int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
       status = checkAreas(list, out) ? kAreasFailed : kAreasOk;
       break;
     case AreasMode::kRun:
-      err << "korvane-areas: running the areas is not built yet; --list-areas shows what "
-             "a run would take, --check what the listings say against their "
-             "directories\n";
-      return kAreasUsage;
+      status = runTheAreas(list, options, drives, out, err);
+      break;
   }
   out.flush();
   if (!out) {

@@ -291,6 +291,7 @@ TEST(AreaCollectionTest, ReadsAnAreasFileAndDirListsNamedAlone) {
                           r + "/c/PCB/MAIN/DIR1 " + r +
                           "/c/files/util\n"
                           "listings/one files/one\n"
+                          "listings/one files/gone\n"
                           "C:\\PCB\\MAIN\\DIR2 C:\\FILES\\OTHER\\\n");
   system.root().write("etc/listings/one", "");
   system.root().folder("etc/files/one");
@@ -316,7 +317,9 @@ R/etc/areas line 2 | runs | R/etc/listings/one | R/etc/files/one | 7
 R/etc/areas line 3 | runs | R/c/PCB/MAIN/DIR1 | R/c/files/util | -
 R/etc/areas line 4 | left out
     R/etc/areas line 4: reached twice, the same listing and directory as R/etc/areas line 2, which runs
-R/etc/areas line 5 | runs | C:\PCB\MAIN\DIR2 | C:\FILES\OTHER\ | -
+R/etc/areas line 5 | missing directory | R/etc/listings/one | R/etc/files/gone | -
+    R/etc/areas line 5: the directory R/etc/files/gone: No such file or directory
+R/etc/areas line 6 | runs | C:\PCB\MAIN\DIR2 | C:\FILES\OTHER\ | -
 )");
 }
 

@@ -73,9 +73,10 @@ TEST(AreasProgramTest, EndsWithTheDocumentedStatus) {
        1,
        "--list-areas "
        "excludes --check"},
-      {{"--areas", root.file("areas")},
+      {{"--areas", root.file("areas"), "--korvane", root.file("none")},
        1,
-       "korvane-areas: running the areas is not built"},
+       "korvane-areas: no korvane to run at R/none; give --korvane PATH"},
+      {{"--areas", root.file("areas"), "--jobs", "9"}, 1, "--jobs: Value 9 not in range"},
       // Area a with directory b does not exist there: the area fails.
       {{"--areas", root.file("areas"), "--list-areas"}, 4, ""},
       {{"--areas", root.file("areas"), "--check"}, 4, ""},
