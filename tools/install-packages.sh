@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # building and testing
   build-essential cmake pkg-config libgtest-dev libarchive-dev liblhasa-dev zlib1g-dev python3
-  libcli11-dev libxxhash-dev
+  libcli11-dev libxxhash-dev nlohmann-json3-dev
   clang-format
   # checking the manual page (groff) and making the Debian package (dpkg-shlibdeps)
   groff-base dpkg-dev

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "areas/area_paths.h"
 #include "areas/config/config_text.h"
 #include "platform/base/dos_case.h"
 #include "platform/base/unique_fd.h"
@@ -63,8 +64,11 @@ std::string backupKeyOf(const Area& area) {
   return identityOf(dir) + "/" + dosUpper(name);
 }
 
+// The report each run writes in its private directory.
+constexpr const char* kReportName = "report.jsonl";
+
 std::vector<std::string> environmentFor(const RunSettings& settings) {
-  std::set<std::string> replaced = {"COMSPEC"};
+  std::set<std::string> replaced = {"COMSPEC", "KORVANE_REPORT", "KORVANE_DRY_RUN"};
   for (const auto& [name, value] : settings.variables) replaced.insert(name);
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -77,6 +81,7 @@ std::vector<std::string> environmentFor(const RunSettings& settings) {
     environment.push_back(name + "=" + value);
   }
   if (settings.comspec) environment.push_back("COMSPEC=" + *settings.comspec);
+  if (settings.dryRun) environment.push_back("KORVANE_DRY_RUN=1");
   return environment;
 }
 
@@ -89,10 +94,12 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 // Starts korvane on `area` in a fresh private directory.
 Status start(const Area& area, const RunSettings& settings,
-             std::vector<std::string>& environment, Running* run) {
+             const std::vector<std::string>& inherited, Running* run) {
   run->directory = std::make_unique<PrivateDirectory>();
   Status s = run->directory->create();
   if (!s.ok()) return s;
+  std::vector<std::string> environment = inherited;
+  environment.push_back("KORVANE_REPORT=" + run->directory->path() + "/" + kReportName);
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return Status::FromErrno("creating", "a pipe", errno);
   UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
@@ -168,20 +175,24 @@ AreaRun finish(Running& run, int status) {
   ended.console = run.console.size() > kKeptConsole
                       ? run.console.substr(run.console.size() - kKeptConsole)
                       : run.console;
-  const std::string last = lastLine(run.console);
+  std::string report;
+  if (!readWholeFile(run.directory->path() + "/" + kReportName, &report).ok()) {
+    report.clear();
+  }
+  ended.summary = readChildSummary(report);
   if (run.timedOut) {
     ended.outcome = "timed out";
+  } else if (ended.summary.found) {
+    ended.outcome = outcomeOf(ended.summary);
   } else if (WIFSIGNALED(status)) {
     ended.outcome = std::string("signal: ") + strsignal(WTERMSIG(status));
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    ended.outcome = "ok";
-    ended.ok = true;
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) > 128) {
-    ended.outcome = std::string("signal: ") + strsignal(WEXITSTATUS(status) - 128);
   } else {
-    ended.outcome = "failed: exit status " + std::to_string(WEXITSTATUS(status)) +
+    const std::string last = lastLine(run.console);
+    ended.outcome = "failed: no report (exit status " +
+                    std::to_string(WEXITSTATUS(status)) + ")" +
                     (last.empty() ? std::string() : ": " + last);
   }
+  ended.ok = ended.outcome == "ok";
   run.directory->remove();
   return ended;
 }
@@ -246,7 +257,7 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       forwarded = true;
       for (const auto& run : running) kill(-run->pid, stop);
       for (const auto& run : pending) {
-        report({run->area, "not run: interrupted", false, "", 0});
+        report({run->area, "not run: interrupted", false, {}, "", 0});
       }
       pending.clear();
     }
@@ -258,7 +269,7 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       pending.erase(next);
       Status s = start(list.areas[run->area], settings, environment, run.get());
       if (!s.ok()) {
-        report({run->area, "failed: " + s.message(), false, "", 0});
+        report({run->area, "failed: " + s.message(), false, {}, "", 0});
         continue;
       }
       running.push_back(std::move(run));

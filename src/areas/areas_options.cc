@@ -61,6 +61,8 @@ bool parseAreasOptions(int argc, const char* const* argv, AreasOptions* options,
                  "commands)")
       ->type_name("PROG");
   app.add_flag("--quiet", options->quiet, "print the areas that fail only");
+  app.add_flag("--dry-run", options->dryRun,
+               "run every area as a dry run (KORVANE_DRY_RUN=1): no listing changes");
   bool list = false;
   bool check = false;
   CLI::Option* listOption =

@@ -29,6 +29,7 @@ struct AreasOptions {
   std::optional<unsigned> areaTimeLimit;  // seconds
   std::optional<std::string> comspec;
   bool quiet = false;
+  bool dryRun = false;
 };
 
 // The version korvane-areas prints.

@@ -15,6 +15,7 @@
 #include "areas/area_report.h"
 #include "areas/area_runner.h"
 #include "areas/areas_options.h"
+#include "areas/child_report.h"
 #include "areas/config/config_text.h"
 #include "areas/duplicates.h"
 
@@ -91,11 +92,28 @@ RunSettings settingsFor(const AreasOptions& options, const DriveMap& drives) {
   settings.jobs = options.jobs ? *options.jobs : std::min(cpus, 4u);
   settings.timeLimitSeconds = options.areaTimeLimit;
   settings.comspec = options.comspec;
+  settings.dryRun = options.dryRun;
   settings.variables = drives.childVariables();
   // N runs at once share the CPUs for their read-ahead.
   settings.variables.emplace_back("KORVANE_READ_AHEAD",
                                   std::to_string(std::max(1u, cpus / settings.jobs)));
   return settings;
+}
+
+// "added 3, skipped 2 (damaged 1, no-description 1), ignored 0" of a run's summary.
+std::string countsOf(const ChildSummary& summary) {
+  std::string text = "added " + std::to_string(summary.entriesAdded);
+  for (const char* outcome : {"skipped", "ignored"}) {
+    text += std::string(", ") + outcome + " " + std::to_string(countOf(summary, outcome));
+    auto found = summary.counts.find(outcome);
+    if (found == summary.counts.end() || found->second.empty()) continue;
+    std::string reasons;
+    for (const auto& [reason, n] : found->second) {
+      reasons += (reasons.empty() ? "" : ", ") + reason + " " + std::to_string(n);
+    }
+    text += " (" + printable(reasons) + ")";
+  }
+  return text;
 }
 
 // Every area that runs, then the table: each area that ran or failed with its listing
@@ -118,13 +136,15 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
         if (options.quiet && run.ok) return;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
-        out << list.areas[run.area].label << ": " << run.outcome << " (" << seconds
-            << " s)\n";
+        out << list.areas[run.area].label << ": " << run.outcome;
+        if (run.summary.found) out << ", added " << run.summary.entriesAdded;
+        out << " (" << seconds << " s)\n";
         out.flush();
       });
   std::sort(runs.begin(), runs.end(),
             [](const AreaRun& a, const AreaRun& b) { return a.area < b.area; });
   std::size_t ok = 0, failed = 0, leftOut = 0;
+  ChildSummary totals;
   out << "\n";
   auto next = runs.begin();
   for (std::size_t i = 0; i < list.areas.size(); ++i) {
@@ -134,15 +154,24 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
       ++leftOut;
       continue;
     }
-    if (next != runs.end() && next->area == i) outcome = (next++)->outcome;
+    const AreaRun* run = next != runs.end() && next->area == i ? &*next++ : nullptr;
+    if (run != nullptr) outcome = run->outcome;
     const bool good = outcome == "ok";
     (good ? ok : failed) += 1;
+    if (run != nullptr && run->summary.found) {
+      totals.entriesAdded += run->summary.entriesAdded;
+      for (const auto& [kind, reasons] : run->summary.counts) {
+        for (const auto& [reason, n] : reasons) totals.counts[kind][reason] += n;
+      }
+    }
     if (options.quiet && good) continue;
-    out << area.label << "  " << printable(area.listing) << "  " << outcome << "\n";
+    out << area.label << "  " << printable(area.listing) << "  " << outcome;
+    if (run != nullptr && run->summary.found) out << "  " << countsOf(run->summary);
+    out << "\n";
   }
   for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
   out << ok + failed << " areas: " << ok << " ok, " << failed << " failed, " << leftOut
-      << " left out\n";
+      << " left out; " << countsOf(totals) << "\n";
   if (stopSignal != 0) return 128 + stopSignal;
   return failed != 0 || !list.problems.empty() ? kAreasFailed : kAreasOk;
 }

@@ -1,9 +1,11 @@
 // korvane-areas runs every area of a small PCBoard system as korvane runs: the
 // listings come out as separate korvane runs on the same areas leave them, whatever
 // the number of areas run at once, and the areas that cannot run are reported.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,15 +24,36 @@ struct AreaSpec {
   const char* listing;
   const char* folder;
   int archives;
+  bool locked = false;  // another process holds its listing
 };
 constexpr AreaSpec kMainAreas[] = {
     {"MAIN\\DIR1", "UTIL", 3},
     {"MAIN\\DIR2", "GAMES", 2},
     {"MAIN\\DIR3", "TEXT", 1},
     {"MAIN\\DIR4", "GONE", 0},  // its directory is missing
+    {"MAIN\\DIR5", "LOCKED", 2, true},
 };
 constexpr AreaSpec kSysopAreas[] = {{"SYSOP\\DIR1", "SYSOP", 2},
                                     {"SYSOP\\DIR2", "NEW", 4}};
+
+// An open-file-description lock on a file, as another run holds it, for the object's
+// life.
+class UniqueLock {
+ public:
+  explicit UniqueLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(fd_, F_OFD_SETLK, &whole), 0) << path;
+  }
+  ~UniqueLock() { close(fd_); }
+  UniqueLock(const UniqueLock&) = delete;
+  UniqueLock& operator=(const UniqueLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 std::string unixPath(std::string dos) {
   for (char& c : dos) c = c == '\\' ? '/' : c;
@@ -127,7 +150,7 @@ TEST(AreasRunTest, ListingsComeOutAsSeparateKorvaneRunsLeaveThem) {
   std::vector<AreaSpec> all(std::begin(kMainAreas), std::end(kMainAreas));
   all.insert(all.end(), std::begin(kSysopAreas), std::end(kSysopAreas));
   for (const AreaSpec& a : all) {
-    if (a.archives == 0) continue;
+    if (a.archives == 0 || a.locked) continue;
     e2e::Run run;
     run.arguments = {std::string("C:\\PCB\\") + a.listing,
                      std::string("C:\\FILES\\") + a.folder, "10"};
@@ -141,18 +164,33 @@ TEST(AreasRunTest, ListingsComeOutAsSeparateKorvaneRunsLeaveThem) {
   for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
     ScratchDir root;
     copyOf(root);
+    // Another process holds DIR5 as korvane's runs hold a listing.
+    UniqueLock held(root.file("c/PCB/MAIN/.korvane-lock-DIR5"));
     AreasResult result = runAreas(root, jobs);
     EXPECT_EQ(result.status, 4) << result.output;
     EXPECT_EQ(listingsOf(root), expected) << jobs;
-    for (const char* line : {"conference 0 (MAIN) area 4  C:\\PCB\\MAIN\\DIR4  missing "
-                             "directory\n",
-                             "conference 2 (SYSOP) area 2  C:\\PCB\\SYSOP\\DIR2  ok\n",
-                             "6 areas: 5 ok, 1 failed, 4 left out\n"}) {
+    for (const char* line :
+         {"conference 0 (MAIN) area 4  C:\\PCB\\MAIN\\DIR4  missing directory\n",
+          "conference 0 (MAIN) area 5  C:\\PCB\\MAIN\\DIR5  locked  added 0, skipped 0, "
+          "ignored 0\n",
+          "conference 2 (SYSOP) area 2  C:\\PCB\\SYSOP\\DIR2  ok  added 4, skipped 0, "
+          "ignored 0\n",
+          "7 areas: 5 ok, 2 failed, 5 left out; added 12, skipped 0, ignored 0\n"}) {
       EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
     }
     // The runs' private directories are gone; nothing else was written.
     EXPECT_EQ(root.list(""), (std::vector<std::string>{"areas.out", "c"}));
   }
+
+  // A dry run of every area adds the same entries and changes no listing.
+  ScratchDir dry;
+  copyOf(dry);
+  const std::string before = listingsOf(dry);
+  AreasResult result = runAreas(dry, "--dry-run");
+  EXPECT_EQ(result.status, 4) << result.output;
+  EXPECT_EQ(listingsOf(dry), before);
+  EXPECT_NE(result.output.find("; added 14, skipped 0, ignored 0\n"), std::string::npos)
+      << result.output;
 }
 
 // A korvane that tells what it was given: its arguments, current directory, standard
@@ -216,7 +254,7 @@ TEST(AreasRunTest, EachAreaRunsAloneWithoutTerminalOrComspec) {
       EXPECT_EQ(group, self) << "each run leads a process group of its own";
     }
   }
-  EXPECT_EQ(runs, 5);
+  EXPECT_EQ(runs, 6);
 }
 
 TEST(AreasRunTest, AnAreaPastItsTimeLimitAndAStopSignalEndTheRuns) {
