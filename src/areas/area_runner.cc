@@ -94,8 +94,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 // Starts korvane on `area` in a fresh private directory.
 Status start(const Area& area, const RunSettings& settings,
-             const std::vector<std::string>& inherited, Running* run) {
-  run->directory = std::make_unique<PrivateDirectory>();
+             const std::vector<std::string>& inherited, AbandonedNameSweep* sweep,
+             Running* run) {
+  run->directory = std::make_unique<PrivateDirectory>(sweep);
   Status s = run->directory->create();
   if (!s.ok()) return s;
   std::vector<std::string> environment = inherited;
@@ -236,6 +237,9 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
                               const StopSignal& stop,
                               const std::function<void(const AreaRun&)>& ended) {
   std::vector<std::string> environment = environmentFor(settings);
+  // What a killed run of this program or of korvane left where the private
+  // directories are made goes first; it outlives every run below.
+  AbandonedNameSweep sweep;
   std::vector<AreaRun> runs;
   auto report = [&](AreaRun run) {
     ended(run);
@@ -267,7 +271,7 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       if (next == pending.end()) break;
       std::unique_ptr<Running> run = std::move(*next);
       pending.erase(next);
-      Status s = start(list.areas[run->area], settings, environment, run.get());
+      Status s = start(list.areas[run->area], settings, environment, &sweep, run.get());
       if (!s.ok()) {
         report({run->area, "failed: " + s.message(), false, {}, "", 0});
         continue;
