@@ -181,6 +181,7 @@ AreaRun finish(Running& run, int status) {
     report.clear();
   }
   ended.summary = readChildSummary(report);
+  ended.report = std::move(report);
   if (run.timedOut) {
     ended.outcome = "timed out";
   } else if (ended.summary.found) {
@@ -234,15 +235,14 @@ unsigned usableCpus() {
 }
 
 std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
-                              const StopSignal& stop,
-                              const std::function<void(const AreaRun&)>& ended) {
+                              const StopSignal& stop, const RunEvents& events) {
   std::vector<std::string> environment = environmentFor(settings);
   // What a killed run of this program or of korvane left where the private
   // directories are made goes first; it outlives every run below.
   AbandonedNameSweep sweep;
   std::vector<AreaRun> runs;
   auto report = [&](AreaRun run) {
-    ended(run);
+    events.ended(run);
     runs.push_back(std::move(run));
   };
   std::deque<std::unique_ptr<Running>> pending;
@@ -261,7 +261,7 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       forwarded = true;
       for (const auto& run : running) kill(-run->pid, stop);
       for (const auto& run : pending) {
-        report({run->area, "not run: interrupted", false, {}, "", 0});
+        report({run->area, "not run: interrupted", false, {}, "", "", 0});
       }
       pending.clear();
     }
@@ -273,9 +273,10 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       pending.erase(next);
       Status s = start(list.areas[run->area], settings, environment, &sweep, run.get());
       if (!s.ok()) {
-        report({run->area, "failed: " + s.message(), false, {}, "", 0});
+        report({run->area, "failed: " + s.message(), false, {}, "", "", 0});
         continue;
       }
+      events.started(run->area);
       running.push_back(std::move(run));
     }
     std::vector<pollfd> fds;

@@ -43,6 +43,7 @@ struct AreaRun {
   std::string outcome;
   bool ok = false;
   ChildSummary summary;  // found when the run left one
+  std::string report;    // the run's report, JSON Lines
   std::string console;   // the last of what it printed
   double seconds = 0;
 };
@@ -50,11 +51,15 @@ struct AreaRun {
 // Set by the signal handlers of the caller: the signal that asks the runs to end.
 using StopSignal = volatile std::sig_atomic_t;
 
-// Runs the areas of `list` that can run, in order, calling `ended` as each ends; the
-// runs in the order they ended.
+struct RunEvents {
+  std::function<void(std::size_t area)> started;
+  std::function<void(const AreaRun&)> ended;
+};
+
+// Runs the areas of `list` that can run, in order, telling `events` as each starts and
+// ends; the runs in the order they ended.
 std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
-                              const StopSignal& stop,
-                              const std::function<void(const AreaRun&)>& ended);
+                              const StopSignal& stop, const RunEvents& events);
 
 // The number of CPUs this process may run on (its affinity), at least 1.
 unsigned usableCpus();

@@ -63,6 +63,14 @@ bool parseAreasOptions(int argc, const char* const* argv, AreasOptions* options,
   app.add_flag("--quiet", options->quiet, "print the areas that fail only");
   app.add_flag("--dry-run", options->dryRun,
                "run every area as a dry run (KORVANE_DRY_RUN=1): no listing changes");
+  app.add_option("--log", options->log,
+                 "append a line with a timestamp for each area's start and end and each "
+                 "file skipped or ignored")
+      ->type_name("FILE");
+  app.add_option("--json", options->json,
+                 "append JSON Lines: the runs' per-file records with their area, one "
+                 "record per area, a summary (- for standard output)")
+      ->type_name("FILE");
   bool list = false;
   bool check = false;
   CLI::Option* listOption =

@@ -30,6 +30,8 @@ struct AreasOptions {
   std::optional<std::string> comspec;
   bool quiet = false;
   bool dryRun = false;
+  std::string log;   // --log FILE
+  std::string json;  // --json FILE, "-" for standard output
 };
 
 // The version korvane-areas prints.

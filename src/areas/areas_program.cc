@@ -18,6 +18,7 @@
 #include "areas/child_report.h"
 #include "areas/config/config_text.h"
 #include "areas/duplicates.h"
+#include "areas/run_records.h"
 
 namespace korvane {
 namespace {
@@ -119,28 +120,41 @@ std::string countsOf(const ChildSummary& summary) {
 // Every area that runs, then the table: each area that ran or failed with its listing
 // and outcome, and the totals. The status the run ends with.
 int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMap& drives,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& standardOutput, std::ostream& err) {
   const RunSettings settings = settingsFor(options, drives);
   if (access(settings.korvane.c_str(), X_OK) != 0) {
     err << "korvane-areas: no korvane to run at " << settings.korvane
         << "; give --korvane PATH\n";
     return kAreasUsage;
   }
+  // With the JSON on standard output, what the sysop reads goes to standard error.
+  std::ostream& out = options.json == "-" ? err : standardOutput;
+  RunRecords records;
+  Status opened = options.log.empty() ? Status::Ok() : records.openLog(options.log);
+  if (opened.ok() && !options.json.empty()) opened = records.openJson(options.json);
+  if (!opened.ok()) {
+    err << "korvane-areas: FATAL ERROR: " << opened.message() << "\n";
+    return kAreasFatal;
+  }
   catchStopSignals();
   for (const Area& area : list.areas) {
-    if (area.state == AreaState::kFails)
-      out << area.label << ": " << area.outcome << "\n";
+    if (area.state != AreaState::kFails) continue;
+    out << area.label << ": " << area.outcome << "\n";
+    records.refused(area);
   }
-  std::vector<AreaRun> runs =
-      runAreas(list, settings, stopSignal, [&](const AreaRun& run) {
-        if (options.quiet && run.ok) return;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
-        out << list.areas[run.area].label << ": " << run.outcome;
-        if (run.summary.found) out << ", added " << run.summary.entriesAdded;
-        out << " (" << seconds << " s)\n";
-        out.flush();
-      });
+  RunEvents events;
+  events.started = [&](std::size_t area) { records.started(list.areas[area]); };
+  events.ended = [&](const AreaRun& run) {
+    records.ended(list.areas[run.area], run);
+    if (options.quiet && run.ok) return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+    out << list.areas[run.area].label << ": " << run.outcome;
+    if (run.summary.found) out << ", added " << run.summary.entriesAdded;
+    out << " (" << seconds << " s)\n";
+    out.flush();
+  };
+  std::vector<AreaRun> runs = runAreas(list, settings, stopSignal, events);
   std::sort(runs.begin(), runs.end(),
             [](const AreaRun& a, const AreaRun& b) { return a.area < b.area; });
   std::size_t ok = 0, failed = 0, leftOut = 0;
@@ -172,8 +186,14 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
   for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
   out << ok + failed << " areas: " << ok << " ok, " << failed << " failed, " << leftOut
       << " left out; " << countsOf(totals) << "\n";
-  if (stopSignal != 0) return 128 + stopSignal;
-  return failed != 0 || !list.problems.empty() ? kAreasFailed : kAreasOk;
+  int status = failed != 0 || !list.problems.empty() ? kAreasFailed : kAreasOk;
+  if (stopSignal != 0) status = 128 + stopSignal;
+  records.finish(ok, failed, leftOut, totals, status);
+  if (!records.status().ok()) {
+    err << "korvane-areas: FATAL ERROR: " << records.status().message() << "\n";
+    return kAreasFatal;
+  }
+  return status;
 }
 
 }  // namespace

@@ -287,5 +287,53 @@ TEST(AreasRunTest, AnAreaPastItsTimeLimitAndAStopSignalEndTheRuns) {
       << result.output;
 }
 
+// One area from an areas file: a good archive, one without a description, a text.
+TEST(AreasRunTest, TheLogAndTheJsonTellWhatBecameOfEveryFile) {
+  ScratchDir root;
+  root.write("src/FILE_ID.DIZ", "A good one\r\n");
+  root.write("src/OTHER.TXT", "no description here\n");
+  root.folder("files");
+  runTool({"zip", "-q", "-X", root.file("files/GOOD.ZIP"), "FILE_ID.DIZ"},
+          root.file("src"));
+  runTool({"zip", "-q", "-X", root.file("files/BARE.ZIP"), "OTHER.TXT"},
+          root.file("src"));
+  root.write("files/README.TXT", "not an archive\n");
+  root.write("DIR1", "");
+  root.write("areas", "DIR1 files\n");
+  root.folder("logs");
+  const std::string command = "cd " + root.path() +
+                              " && " KORVANE_AREAS_BINARY
+                              " --areas areas --korvane " KORVANE_BINARY;
+  const std::string out = root.file("out"), err = root.file("err");
+  ASSERT_EQ(std::system((command + " --log " + root.file("logs/log") + " --json - > " +
+                         out + " 2> " + err)
+                            .c_str()),
+            0)
+      << root.read("err");
+  const std::string log = root.read("logs/log");
+  for (const char* part : {" areas line 1: started: korvane ",
+                           " areas line 1: skipped BARE.ZIP: no-description",
+                           " areas line 1: ignored README.TXT: not-an-archive",
+                           " areas line 1: ok, added 1 (",
+                           "all areas: 1 ok, 0 failed, 0 left out; added 1"}) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+  // --json -: the records on standard output, the table on standard error.
+  const std::string json = root.read("out");
+  for (const char* part :
+       {"\"area\":\"areas line 1\",\"entry\":", "\"file\":\"GOOD.ZIP\"",
+        "\"outcome\":\"ok\"", "{\"summary\":{\"areas\":1,"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+  }
+  EXPECT_NE(root.read("err").find("1 areas: 1 ok, 0 failed"), std::string::npos);
+  // A log that cannot be written is a fatal error of korvane-areas: status 2.
+  const int status = std::system(
+      (command + " --log " + root.file("logs") + " > " + out + " 2> " + err).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 2) << root.read("err");
+  EXPECT_NE(root.read("err").find("korvane-areas: FATAL ERROR: opening the log"),
+            std::string::npos)
+      << root.read("err");
+}
+
 }  // namespace
 }  // namespace korvane::e2e
