@@ -32,6 +32,22 @@ void printDuplicates(const DuplicateReport& report, std::ostream& out) {
     out << "not compared: " << line << "\n";
 }
 
+// The directories of the areas that run, each once, with their files; a directory
+// that cannot be read is left out.
+std::vector<AreaDirectory> runnableDirectories(const AreaList& list) {
+  std::vector<AreaDirectory> directories;
+  std::set<std::string> seen;
+  for (const Area& area : list.areas) {
+    if (area.state != AreaState::kRuns || !seen.insert(area.directoryHost).second)
+      continue;
+    AreaDirectory directory{area.label, area.directoryHost, {}};
+    if (readAreaFiles(area.directoryHost, &directory.files).ok()) {
+      directories.push_back(std::move(directory));
+    }
+  }
+  return directories;
+}
+
 // --check: what each area's listing says against its directory, then the files that
 // areas share. True when something was found.
 bool checkAreas(const AreaList& list, std::ostream& out) {
@@ -184,6 +200,10 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
     out << "\n";
   }
   for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
+  // What the areas share, as they stand after the runs: reported, never acted on.
+  const DuplicateReport duplicates = findDuplicates(runnableDirectories(list));
+  printDuplicates(duplicates, out);
+  records.duplicates(duplicates);
   out << ok + failed << " areas: " << ok << " ok, " << failed << " failed, " << leftOut
       << " left out; " << countsOf(totals) << "\n";
   int status = failed != 0 || !list.problems.empty() ? kAreasFailed : kAreasOk;

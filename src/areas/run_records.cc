@@ -145,6 +145,16 @@ void RunRecords::ended(const Area& area, const AreaRun& run) {
   }
 }
 
+void RunRecords::duplicates(const DuplicateReport& report) {
+  for (const auto& [kind, lines] : {std::pair{"same name", &report.sameName},
+                                    std::pair{"same content", &report.sameContent}}) {
+    for (const std::string& text : *lines) {
+      logLine(std::string(kind) + ": " + text);
+      if (json_) write(*json_, line({{"duplicate", kind}, {"files", text}}));
+    }
+  }
+}
+
 void RunRecords::finish(std::size_t ok, std::size_t failed, std::size_t leftOut,
                         const ChildSummary& totals, int exitStatus) {
   logLine("all areas: " + std::to_string(ok) + " ok, " + std::to_string(failed) +

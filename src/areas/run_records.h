@@ -14,6 +14,7 @@
 
 #include "areas/area.h"
 #include "areas/area_runner.h"
+#include "areas/duplicates.h"
 #include "platform/base/status.h"
 
 namespace korvane {
@@ -31,6 +32,8 @@ class RunRecords {
   // An area that could not run at all.
   void refused(const Area& area);
   void ended(const Area& area, const AreaRun& run);
+  // The files that areas share.
+  void duplicates(const DuplicateReport& report);
   // The totals and the exit status the run ends with.
   void finish(std::size_t ok, std::size_t failed, std::size_t leftOut,
               const ChildSummary& totals, int exitStatus);

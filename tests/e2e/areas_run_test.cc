@@ -299,7 +299,14 @@ TEST(AreasRunTest, TheLogAndTheJsonTellWhatBecameOfEveryFile) {
           root.file("src"));
   root.write("files/README.TXT", "not an archive\n");
   root.write("DIR1", "");
-  root.write("areas", "DIR1 files\n");
+  // A second area with a copy of GOOD.ZIP under another name, and a README.TXT of its
+  // own: the duplicates are reported, never acted on.
+  root.folder("more");
+  runTool({"cp", "-p", root.file("files/GOOD.ZIP"), root.file("more/COPY.ZIP")},
+          root.path());
+  root.write("more/README.TXT", "another text\n");
+  root.write("DIR2", "");
+  root.write("areas", "DIR1 files\nDIR2 more\n");
   root.folder("logs");
   const std::string command = "cd " + root.path() +
                               " && " KORVANE_AREAS_BINARY
@@ -311,21 +318,24 @@ TEST(AreasRunTest, TheLogAndTheJsonTellWhatBecameOfEveryFile) {
             0)
       << root.read("err");
   const std::string log = root.read("logs/log");
-  for (const char* part : {" areas line 1: started: korvane ",
-                           " areas line 1: skipped BARE.ZIP: no-description",
-                           " areas line 1: ignored README.TXT: not-an-archive",
-                           " areas line 1: ok, added 1 (",
-                           "all areas: 1 ok, 0 failed, 0 left out; added 1"}) {
+  for (const char* part :
+       {" areas line 1: started: korvane ",
+        " areas line 1: skipped BARE.ZIP: no-description",
+        " areas line 1: ignored README.TXT: not-an-archive",
+        " areas line 1: ok, added 1 (", "all areas: 2 ok, 0 failed, 0 left out; added 2",
+        " same name: README.TXT: README.TXT in areas line 1 (",
+        " same content: the same "}) {
     EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
   }
   // --json -: the records on standard output, the table on standard error.
   const std::string json = root.read("out");
   for (const char* part :
        {"\"area\":\"areas line 1\",\"entry\":", "\"file\":\"GOOD.ZIP\"",
-        "\"outcome\":\"ok\"", "{\"summary\":{\"areas\":1,"}) {
+        "\"outcome\":\"ok\"", "{\"duplicate\":\"same content\",",
+        "{\"summary\":{\"areas\":2,"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }
-  EXPECT_NE(root.read("err").find("1 areas: 1 ok, 0 failed"), std::string::npos);
+  EXPECT_NE(root.read("err").find("2 areas: 2 ok, 0 failed"), std::string::npos);
   // A log that cannot be written is a fatal error of korvane-areas: status 2.
   const int status = std::system(
       (command + " --log " + root.file("logs") + " > " + out + " 2> " + err).c_str());
