@@ -136,7 +136,7 @@ std::string countsOf(const ChildSummary& summary) {
 // Every area that runs, then the table: each area that ran or failed with its listing
 // and outcome, and the totals. The status the run ends with.
 int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMap& drives,
-                std::ostream& standardOutput, std::ostream& err) {
+                std::ostream& standardOutput, std::ostream& err, bool terminal) {
   const RunSettings settings = settingsFor(options, drives);
   if (access(settings.korvane.c_str(), X_OK) != 0) {
     err << "korvane-areas: no korvane to run at " << settings.korvane
@@ -159,9 +159,33 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
     records.refused(area);
   }
   RunEvents events;
-  events.started = [&](std::size_t area) { records.started(list.areas[area]); };
+  // On a terminal one progress line, redrawn in place; elsewhere a line per area.
+  const bool redraw = terminal && options.json != "-";
+  std::size_t all = 0, done = 0;
+  std::int64_t added = 0;
+  for (const Area& area : list.areas) all += area.state == AreaState::kRuns ? 1 : 0;
+  std::vector<std::size_t> now;
+  auto progress = [&]() {
+    std::string line = std::to_string(done) + "/" + std::to_string(all) + " areas, " +
+                       std::to_string(added) + " added";
+    if (!now.empty()) line += ", running " + list.areas[now.back()].label;
+    if (line.size() > 79) line.resize(79);
+    out << "\r\033[K" << line << std::flush;
+  };
+  events.started = [&](std::size_t area) {
+    records.started(list.areas[area]);
+    now.push_back(area);
+    if (redraw) progress();
+  };
   events.ended = [&](const AreaRun& run) {
     records.ended(list.areas[run.area], run);
+    now.erase(std::remove(now.begin(), now.end(), run.area), now.end());
+    ++done;
+    added += run.summary.entriesAdded;
+    if (redraw) {
+      progress();
+      return;
+    }
     if (options.quiet && run.ok) return;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
@@ -171,6 +195,7 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
     out.flush();
   };
   std::vector<AreaRun> runs = runAreas(list, settings, stopSignal, events);
+  if (redraw) out << "\r\033[K";
   std::sort(runs.begin(), runs.end(),
             [](const AreaRun& a, const AreaRun& b) { return a.area < b.area; });
   std::size_t ok = 0, failed = 0, leftOut = 0;
@@ -219,7 +244,7 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
 }  // namespace
 
 int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, bool outputIsTerminal) {
   AreasOptions options;
   int status = kAreasOk;
   if (!parseAreasOptions(argc, argv, &options, &status, out, err)) return status;
@@ -253,7 +278,7 @@ int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
       status = checkAreas(list, out) ? kAreasFailed : kAreasOk;
       break;
     case AreasMode::kRun:
-      status = runTheAreas(list, options, drives, out, err);
+      status = runTheAreas(list, options, drives, out, err, outputIsTerminal);
       break;
   }
   out.flush();

@@ -13,8 +13,10 @@ inline constexpr int kAreasUsage = 1;
 inline constexpr int kAreasFatal = 2;
 inline constexpr int kAreasFailed = 4;
 
+// `outputIsTerminal`: what the runs print goes to a terminal, where one progress line
+// is redrawn in place of a line per area.
 int runAreasProgram(int argc, const char* const* argv, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, bool outputIsTerminal = false);
 
 }  // namespace korvane
 

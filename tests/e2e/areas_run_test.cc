@@ -336,6 +336,13 @@ TEST(AreasRunTest, TheLogAndTheJsonTellWhatBecameOfEveryFile) {
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   }
   EXPECT_NE(root.read("err").find("2 areas: 2 ok, 0 failed"), std::string::npos);
+  // On a terminal (script(1) gives it one) one progress line is redrawn in place.
+  ASSERT_EQ(
+      std::system(("script -qec '" + command + " --dry-run' /dev/null > " + out).c_str()),
+      0);
+  const std::string shown = root.read("out");
+  EXPECT_NE(shown.find("\r\033[K2/2 areas, 0 added"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("areas line 1: ok"), std::string::npos) << shown;
   // A log that cannot be written is a fatal error of korvane-areas: status 2.
   const int status = std::system(
       (command + " --log " + root.file("logs") + " > " + out + " 2> " + err).c_str());
