@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 // What is kept of a run's console: its end, where korvane reports why it stopped.
 constexpr std::size_t kKeptConsole = 64 * 1024;
 constexpr int kPollMilliseconds = 100;
+// How soon a run that closed its output is looked at again.
+constexpr int kEndingPollMilliseconds = 2;
 
 struct Running {
   std::size_t area = 0;
@@ -280,10 +282,15 @@ std::vector<AreaRun> runAreas(const AreaList& list, const RunSettings& settings,
       running.push_back(std::move(run));
     }
     std::vector<pollfd> fds;
+    bool ending = false;  // a run closed its output and is about to end
     for (const auto& run : running) {
-      if (run->output.valid()) fds.push_back({run->output.get(), POLLIN, 0});
+      if (run->output.valid()) {
+        fds.push_back({run->output.get(), POLLIN, 0});
+      } else {
+        ending = true;
+      }
     }
-    poll(fds.data(), fds.size(), kPollMilliseconds);
+    poll(fds.data(), fds.size(), ending ? kEndingPollMilliseconds : kPollMilliseconds);
     for (auto it = running.begin(); it != running.end();) {
       Running& run = **it;
       if (run.output.valid()) readOutput(run);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "areas/config/config_text.h"
 #include "areas/duplicates.h"
 #include "areas/run_records.h"
+#include "platform/base/absolute_path.h"
 
 namespace korvane {
 namespace {
@@ -104,16 +106,25 @@ std::string korvaneBesideUs() {
 
 RunSettings settingsFor(const AreasOptions& options, const DriveMap& drives) {
   RunSettings settings;
-  settings.korvane = options.korvane.empty() ? korvaneBesideUs() : options.korvane;
+  // The runs start in directories of their own: a relative path would name nothing.
+  settings.korvane =
+      options.korvane.empty() ? korvaneBesideUs() : absoluteHostPath(options.korvane);
   const unsigned cpus = usableCpus();
   settings.jobs = options.jobs ? *options.jobs : std::min(cpus, 4u);
   settings.timeLimitSeconds = options.areaTimeLimit;
-  settings.comspec = options.comspec;
+  if (options.comspec) {
+    settings.comspec = options.comspec->find('/') == std::string::npos
+                           ? *options.comspec
+                           : absoluteHostPath(*options.comspec);
+  }
   settings.dryRun = options.dryRun;
   settings.variables = drives.childVariables();
-  // N runs at once share the CPUs for their read-ahead.
-  settings.variables.emplace_back("KORVANE_READ_AHEAD",
-                                  std::to_string(std::max(1u, cpus / settings.jobs)));
+  // N runs at once share the CPUs for their read-ahead, unless the sysop set it.
+  const char* readAhead = std::getenv("KORVANE_READ_AHEAD");
+  settings.variables.emplace_back(
+      "KORVANE_READ_AHEAD", readAhead != nullptr && *readAhead != '\0'
+                                ? std::string(readAhead)
+                                : std::to_string(std::max(1u, cpus / settings.jobs)));
   return settings;
 }
 
@@ -227,7 +238,7 @@ int runTheAreas(const AreaList& list, const AreasOptions& options, const DriveMa
   for (const std::string& problem : list.problems) out << "problem: " << problem << "\n";
   // What the areas share, as they stand after the runs: reported, never acted on.
   const DuplicateReport duplicates = findDuplicates(runnableDirectories(list));
-  printDuplicates(duplicates, out);
+  if (!options.quiet) printDuplicates(duplicates, out);
   records.duplicates(duplicates);
   out << ok + failed << " areas: " << ok << " ok, " << failed << " failed, " << leftOut
       << " left out; " << countsOf(totals) << "\n";
