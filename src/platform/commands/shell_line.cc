@@ -4,6 +4,8 @@ namespace korvane {
 
 std::vector<std::string> splitWords(std::string_view text) {
   std::vector<std::string> words;
+  // The program's lines hold a handful of words: room for them at once.
+  words.reserve(8);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t start = text.find_first_not_of(' ', pos);
