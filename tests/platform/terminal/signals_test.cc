@@ -33,12 +33,21 @@ namespace {
 
 // Runs `body` in a child process and returns its wait status. The child ends with
 // status 0 when `body` returns. `meanwhile`, when given, is called here with the
-// child's id before the wait.
+// child's id before the wait. The child starts as a program started from a terminal
+// does, every signal at its default and none blocked, whatever the test binary was
+// started with: a background job of a script, for one, starts with SIGINT and SIGQUIT
+// ignored, which the program would rightly leave ignored.
 int statusOfChild(const std::function<void()>& body,
                   const std::function<void(pid_t)>& meanwhile = nullptr) {
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     body();
     _exit(0);
   }
