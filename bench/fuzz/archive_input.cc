@@ -80,7 +80,7 @@ const ArchiveFile& archiveOf(const std::uint8_t* data, std::size_t size) {
   }();
   if (::ftruncate(archive.fd, 0) != 0) setUpFailed("ftruncate");
   if (::lseek(archive.fd, 0, SEEK_SET) != 0) setUpFailed("lseek");
-  if (writeAll(archive.fd, reinterpret_cast<const char*>(data), size) != 0)
+  if (!writeAll(archive.fd, reinterpret_cast<const char*>(data), size, archive.path).ok())
     setUpFailed("write");
   archive.size = static_cast<off_t>(size);
   return archive;

@@ -73,9 +73,10 @@ Status RunRecords::openJson(const std::string& path) {
 
 void RunRecords::write(File& file, const std::string& text) {
   if (file.failed) return;
-  if (const int err = writeAll(file.fd.get(), text.data(), text.size()); err != 0) {
+  Status s = writeAll(file.fd.get(), text.data(), text.size(), printable(file.path));
+  if (!s.ok()) {
     file.failed = true;
-    if (status_.ok()) status_ = Status::FromErrno("writing", printable(file.path), err);
+    if (status_.ok()) status_ = std::move(s);
   }
 }
 

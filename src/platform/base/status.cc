@@ -18,7 +18,9 @@ Status Status::FromErrno(std::string_view operation, std::string_view path, int 
   message += path;
   message += ": ";
   message += std::strerror(err);
-  return Failure(std::move(message));
+  Status s = Failure(std::move(message));
+  s.systemError_ = err;
+  return s;
 }
 
 }  // namespace korvane

@@ -24,12 +24,16 @@ class [[nodiscard]] Status {
   const std::string& message() const { return message_; }
   // The DOS error code of a command interpreter failure; 0 for other failures.
   int code() const { return code_; }
+  // The system's error number of a FromErrno failure (ENOSPC, ...); 0 for other
+  // failures, for a caller that words some reasons of its own.
+  int systemError() const { return systemError_; }
   // Drops the result on purpose; `reason` says why it may be dropped there.
   void dropBecause(std::string_view reason) const { static_cast<void>(reason); }
 
  private:
   bool failed_ = false;
   int code_ = 0;
+  int systemError_ = 0;
   std::string message_;
 };
 

@@ -6,18 +6,18 @@
 
 namespace korvane {
 
-int writeAll(int fd, const char* data, std::size_t size) {
+Status writeAll(int fd, const char* data, std::size_t size, std::string_view path) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return Status::FromErrno("writing", path, errno);
     }
-    if (n == 0) return EIO;
+    if (n == 0) return Status::FromErrno("writing", path, EIO);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace korvane

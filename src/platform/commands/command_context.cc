@@ -19,11 +19,13 @@ constexpr int kStandardOutput = 1;
 
 bool isNulDevice(std::string_view dosPath) { return sameIgnoringCase(dosPath, "NUL"); }
 
-// Writes all of `text`; false when the descriptor takes no more. What the console
-// holds back stands before anything a command writes to standard output.
-bool writeText(int fd, std::string_view text) {
-  if (fd == kStandardOutput) releaseHeldConsoleText();
-  return writeAll(fd, text.data(), text.size()) == 0;
+// Writes all of `text` to the console; a console that has gone is not the command's
+// failure, so what it would not take is dropped. What the console holds back stands
+// before anything a command writes to standard output.
+void writeToConsole(std::string_view text) {
+  releaseHeldConsoleText();
+  writeAll(kStandardOutput, text.data(), text.size(), "standard output")
+      .dropBecause("a console that has gone is not the command's failure");
 }
 
 }  // namespace
@@ -82,8 +84,8 @@ bool CommandContext::openOutput() {
   }
   if (fd_ < 0) {
     // The command's own output has nowhere to go; the reason goes where DOS shows it.
-    writeText(kStandardOutput,
-              std::string(resolved.ok() ? kFileCreationError : kInvalidDrive) + "\r\n");
+    writeToConsole(std::string(resolved.ok() ? kFileCreationError : kInvalidDrive) +
+                   "\r\n");
     noteWriteFailure(resolved.ok() ? Status::FromErrno("creating", outputName_, err)
                                    : Status::Failure("creating " + resolved.message()));
     state_ = OutputState::kFailed;
@@ -102,13 +104,13 @@ void CommandContext::write(std::string_view text) {
     return;
   }
   if (state_ == OutputState::kStandardOutput) {
-    writeText(kStandardOutput, text);  // a console that has gone is not the command's
+    writeToConsole(text);
     return;
   }
-  int err = writeAll(fd_, text.data(), text.size());
-  if (err != 0) {
+  Status s = writeAll(fd_, text.data(), text.size(), outputName_);
+  if (!s.ok()) {
     // A full disk cuts the output short; the command goes on, as under DOS.
-    noteWriteFailure(Status::FromErrno("writing", outputName_, err));
+    noteWriteFailure(std::move(s));
     state_ = OutputState::kDiscard;
   }
 }

@@ -57,26 +57,30 @@ bool openSources(CommandContext& context, const CopyPlan& plan,
   return true;
 }
 
-// Why a copy failed: the step, and the errno it failed with.
+// Why a copy failed: the step, and the failure worded for the report.
 struct CopyFailure {
   enum class Step { kCreating, kReading, kWriting, kReplacing };
   Step step = Step::kWriting;
-  int err = 0;
+  Status status;
 };
 
 bool isSpaceShortage(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
 
-// Fills the new file.
-bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined,
-              CopyFailure* failure) {
+// Fills the new file; `name` is how messages name the destination.
+bool fillCopy(int copy, const std::string& name, std::vector<UniqueFd>& sources,
+              bool joined, CopyFailure* failure) {
   std::vector<char> buffer(kChunk);
+  const CopyNames names{.reading = "reading a source of the copy to",
+                        .from = name,
+                        .writing = "writing the copy to",
+                        .to = name};
   for (UniqueFd& source : sources) {
-    CopyOutcome copied = copyBytes(source.get(), copy, joined, buffer);
+    CopyOutcome copied = copyBytes(source.get(), copy, joined, buffer, names);
     if (!copied.ok()) {
       *failure = {copied.failed == CopyOutcome::Failed::kReading
                       ? CopyFailure::Step::kReading
                       : CopyFailure::Step::kWriting,
-                  copied.err};
+                  std::move(copied.status)};
       return false;
     }
   }
@@ -85,17 +89,13 @@ bool fillCopy(int copy, std::vector<UniqueFd>& sources, bool joined,
 
 // A copy that failed leaves its destination as it was, with a message as DOS words
 // it, and fails the command line: whoever relies on the copy must not go on.
-void reportFailure(CommandContext& context, const std::string& name,
-                   const CopyFailure& failure) {
+void reportFailure(CommandContext& context, const CopyFailure& failure) {
   using Step = CopyFailure::Step;
   context.writeLine(failure.step == Step::kReading ? kReadFault
-                    : isSpaceShortage(failure.err) ? kInsufficientDiskSpace
-                                                   : kFileCreationError);
-  constexpr std::string_view kWhat[] = {"creating a copy beside",
-                                        "reading a source of the copy to",
-                                        "writing the copy to", "replacing"};
-  context.noteWriteFailure(
-      Status::FromErrno(kWhat[static_cast<int>(failure.step)], name, failure.err));
+                    : isSpaceShortage(failure.status.systemError())
+                        ? kInsufficientDiskSpace
+                        : kFileCreationError);
+  context.noteWriteFailure(failure.status);
 }
 
 // Writes the sources into a new file beside `destination` and renames it over it;
@@ -106,7 +106,8 @@ void replaceDestination(CommandContext& context, const std::string& destination,
   DosPathResolver& resolver = context.resolver();
   ReplacementFile copy(destination, context.sweep());
   if (int err = copy.create(); err != 0) {
-    reportFailure(context, name, {CopyFailure::Step::kCreating, err});
+    reportFailure(context, {CopyFailure::Step::kCreating,
+                            Status::FromErrno("creating a copy beside", name, err)});
     return;
   }
   const std::string temporary = copy.newPath();
@@ -114,19 +115,20 @@ void replaceDestination(CommandContext& context, const std::string& destination,
   // The backup of a listing is a listing too: it keeps the listing's mode and owner.
   copy.takeIdentityOf(sources.front().get());
   CopyFailure failure;
-  bool done = fillCopy(copy.fd(), sources, joined, &failure);
-  if (done && (failure.err = copy.finishWriting(true)) != 0) {
+  bool done = fillCopy(copy.fd(), name, sources, joined, &failure);
+  if (int err = done ? copy.finishWriting(true) : 0; err != 0) {
     done = false;
-    failure.step = CopyFailure::Step::kWriting;
+    failure = {CopyFailure::Step::kWriting,
+               Status::FromErrno("writing the copy to", name, err)};
   }
-  if (done && (failure.err = copy.putInPlace(true)) != 0) {
+  if (int err = done ? copy.putInPlace(true) : 0; err != 0) {
     done = false;
-    failure.step = CopyFailure::Step::kReplacing;
+    failure = {CopyFailure::Step::kReplacing, Status::FromErrno("replacing", name, err)};
   }
   copy.discard();
   resolver.noteRemoved(temporary);
   if (!done) {
-    reportFailure(context, name, failure);
+    reportFailure(context, failure);
     return;
   }
   resolver.noteCreated(destination);

@@ -102,8 +102,7 @@ class HostByteSink final : public ByteSink {
 
   void put(const char* data, std::size_t size) {
     if (!failure_.ok()) return;
-    int err = writeAll(fd_, data, size);
-    if (err != 0) failure_ = Status::FromErrno("writing", name_, err);
+    failure_ = writeAll(fd_, data, size, name_);
   }
 
   int fd_;
@@ -442,13 +441,9 @@ Status HostFileSystem::writeCopy(int sourceFd, const std::string& sourceName,
   resolver_.noteCreated(temporary);
   copy.takeIdentityOf(sourceFd);
   std::vector<char> buffer(kCopyChunkSize);
-  CopyOutcome copied = copyBytes(sourceFd, copy.fd(), false, buffer);
-  Status s;
-  if (copied.failed == CopyOutcome::Failed::kReading) {
-    s = Status::FromErrno("reading", sourceName, copied.err);
-  } else if (copied.failed == CopyOutcome::Failed::kWriting) {
-    s = Status::FromErrno("writing the copy to", name, copied.err);
-  }
+  Status s = copyBytes(sourceFd, copy.fd(), false, buffer,
+                       {.from = sourceName, .writing = "writing the copy to", .to = name})
+                 .status;
   if (s.ok() && (err = copy.finishWriting(true)) != 0) {
     s = Status::FromErrno("writing the copy to", name, err);
   }

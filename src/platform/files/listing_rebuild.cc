@@ -20,37 +20,26 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Why a step failed: what failed, on which file, and the errno.
-struct Failure {
-  const char* what = nullptr;
-  const std::string* file = nullptr;
-  int err = 0;
-};
-
 // Copies what is left of `from` to `to`, up to the first Ctrl-Z when `stopAtCtrlZ`.
-bool copyPart(int from, const std::string& fromName, int to, const std::string& toName,
-              bool stopAtCtrlZ, std::vector<char>& buffer, Failure* failure) {
-  CopyOutcome copied = copyBytes(from, to, stopAtCtrlZ, buffer);
-  if (copied.failed == CopyOutcome::Failed::kReading) {
-    *failure = {"reading", &fromName, copied.err};
-  } else if (copied.failed == CopyOutcome::Failed::kWriting) {
-    *failure = {"writing the new listing for", &toName, copied.err};
-  }
-  return copied.ok();
+Status copyPart(int from, const std::string& fromName, int to, const std::string& toName,
+                bool stopAtCtrlZ, std::vector<char>& buffer) {
+  return copyBytes(
+             from, to, stopAtCtrlZ, buffer,
+             {.from = fromName, .writing = "writing the new listing for", .to = toName})
+      .status;
 }
 
 // Writes the new listing into `to` from the open listing and entries.
-bool writeNewListing(int listing, const std::string& listingName, int entries,
-                     const std::string& entriesName, int to, Failure* failure) {
+Status writeNewListing(int listing, const std::string& listingName, int entries,
+                       const std::string& entriesName, int to) {
   std::vector<char> buffer(kChunk);
-  if (::lseek(entries, 0, SEEK_SET) < 0) {
-    *failure = {"reading", &entriesName, errno};
-    return false;
-  }
-  return copyPart(listing, listingName, to, listingName, true, buffer, failure) &&
-         copyPart(entries, entriesName, to, listingName, false, buffer, failure) &&
-         // The bytes from the Ctrl-Z on are kept as they were.
-         copyPart(listing, listingName, to, listingName, false, buffer, failure);
+  if (::lseek(entries, 0, SEEK_SET) < 0)
+    return Status::FromErrno("reading", entriesName, errno);
+  Status s = copyPart(listing, listingName, to, listingName, true, buffer);
+  if (s.ok()) s = copyPart(entries, entriesName, to, listingName, false, buffer);
+  // The bytes from the Ctrl-Z on are kept as they were.
+  if (s.ok()) s = copyPart(listing, listingName, to, listingName, false, buffer);
+  return s;
 }
 
 // The bytes another program appended to the old listing, `old`, after it was last
@@ -119,32 +108,28 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     const std::string temporary = rebuilt.newPath();
     resolver.noteCreated(temporary);
     rebuilt.takeIdentityOf(listing.get());
-    Failure failure;
-    bool complete = writeNewListing(listing.get(), name, entries.get(), entriesHost,
-                                    rebuilt.fd(), &failure);
+    Status s =
+        writeNewListing(listing.get(), name, entries.get(), entriesHost, rebuilt.fd());
     struct stat made {};
-    if (complete && ::fstat(rebuilt.fd(), &made) != 0) {
-      complete = false;
-      failure = {"writing the new listing for", &name, errno};
+    if (s.ok() && ::fstat(rebuilt.fd(), &made) != 0) {
+      s = Status::FromErrno("writing the new listing for", name, errno);
     }
-    if (complete && (failure.err = rebuilt.finishWriting(true)) != 0) {
-      complete = false;
-      failure = {"writing the new listing for", &name, failure.err};
+    if (int err = s.ok() ? rebuilt.finishWriting(true) : 0; err != 0) {
+      s = Status::FromErrno("writing the new listing for", name, err);
     }
     // Right before the rename: a line another program added since the read would be
     // lost, so the listing is read again.
-    if (complete && written) written();
+    if (s.ok() && written) written();
     struct stat now;
-    bool unchanged = complete && ::stat(listingHost.c_str(), &now) == 0 &&
-                     FileIdentity::of(now) == read;
+    bool unchanged =
+        s.ok() && ::stat(listingHost.c_str(), &now) == 0 && FileIdentity::of(now) == read;
     if (unchanged && checked) checked();
-    if (unchanged && (failure.err = rebuilt.putInPlace(true)) != 0) {
-      complete = false;
-      failure = {"replacing", &name, failure.err};
+    if (int err = unchanged ? rebuilt.putInPlace(true) : 0; err != 0) {
+      s = Status::FromErrno("replacing", name, err);
     }
     rebuilt.discard();
     resolver.noteRemoved(temporary);
-    if (!complete) return Status::FromErrno(failure.what, *failure.file, failure.err);
+    if (!s.ok()) return s;
     if (unchanged) {
       resolver.noteCreated(listingHost);
       return carryAppended(listing.get(), st.st_size, listingHost, made, name);

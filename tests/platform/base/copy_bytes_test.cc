@@ -36,10 +36,10 @@ TEST(CopyBytesTest, StopsBeforeTheFirstCtrlZAndLeavesTheSourceThere) {
           ::open(dir.file("TO").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
       ASSERT_TRUE(from.valid() && to.valid());
       std::vector<char> buffer(capacity);
-      ASSERT_TRUE(copyBytes(from.get(), to.get(), true, buffer).ok());
+      ASSERT_TRUE(copyBytes(from.get(), to.get(), true, buffer, {}).ok());
       EXPECT_EQ(dir.read("TO"), c.text) << testing::PrintToString(c.bytes) << capacity;
       // The rest, Ctrl-Z and all, is what a plain copy goes on with.
-      ASSERT_TRUE(copyBytes(from.get(), to.get(), false, buffer).ok());
+      ASSERT_TRUE(copyBytes(from.get(), to.get(), false, buffer, {}).ok());
       EXPECT_EQ(dir.read("TO"), c.bytes) << testing::PrintToString(c.bytes) << capacity;
     }
   }

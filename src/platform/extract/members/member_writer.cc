@@ -81,11 +81,9 @@ Status MemberWriter::append(const char* data, std::size_t size) {
   if (fd < 0) return Status::Failure("writing " + name_ + ": not begun");
   std::size_t kept = std::min(size, kMaxMemberBytes - written_);
   written_ += kept;
-  int err = writeAll(fd, data, kept);
-  if (err != 0) {
-    return targetFailed(systemFailure(
-        "writing", pathOf(replacement_ ? replacement_->newPath() : name_), err));
-  }
+  Status s =
+      writeAll(fd, data, kept, pathOf(replacement_ ? replacement_->newPath() : name_));
+  if (!s.ok()) return targetFailed(std::move(s));
   return Status::Ok();
 }
 
