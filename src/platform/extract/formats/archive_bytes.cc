@@ -18,24 +18,22 @@ Status readArchiveAt(const ArchiveFile& archive, off_t offset, void* data,
       static_cast<std::uint64_t>(archive.size - offset) < size) {
     return archiveFailure(archive, "ends early");
   }
-  int err = readFullyAt(archive.fd, data, size, offset);
-  if (err == kReadEndedEarly) return archiveFailure(archive, "ends early");
-  if (err != 0) return Status::FromErrno("reading", archive.path, err);
-  return Status::Ok();
+  return readFullyAt(archive.fd, data, size, offset, archive.path);
 }
 
-int readFullyAt(int fd, void* data, std::size_t size, off_t offset) {
+Status readFullyAt(int fd, void* data, std::size_t size, off_t offset,
+                   std::string_view path) {
   auto* out = static_cast<unsigned char*>(data);
   while (size > 0) {
     ssize_t n = ::pread(fd, out, size, offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return kReadEndedEarly;
+    if (n < 0) return Status::FromErrno("reading", path, errno);
+    if (n == 0) return Status::Failure("reading " + std::string(path) + ": ends early");
     out += n;
     offset += n;
     size -= static_cast<std::size_t>(n);
   }
-  return 0;
+  return Status::Ok();
 }
 
 std::uint32_t crc32Of(std::span<const unsigned char> data, std::uint32_t crc) {

@@ -23,11 +23,11 @@ Status archiveFailure(const ArchiveFile& archive, std::string_view why);
 Status readArchiveAt(const ArchiveFile& archive, off_t offset, void* data,
                      std::size_t size);
 
-// What readFullyAt returns when the file ends first.
-inline constexpr int kReadEndedEarly = -1;
-// Reads all `size` bytes at `offset` of `fd`, going on after a short read: 0, the
-// errno of the read that failed, or kReadEndedEarly.
-int readFullyAt(int fd, void* data, std::size_t size, off_t offset);
+// Reads all `size` bytes at `offset` of `fd`, going on after a short read. A failure
+// is "reading <path>: ends early" when the file ends first (no system error), else the
+// system's reason.
+Status readFullyAt(int fd, void* data, std::size_t size, off_t offset,
+                   std::string_view path);
 
 inline std::uint32_t little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 inline std::uint32_t little32(const unsigned char* p) {

@@ -46,7 +46,7 @@ bool ZipExcerpt::make(const ArchiveFile& archive, const ZipDirectory& directory,
   records_.clear();
   position_ = 0;
   blockSize_ = 0;
-  readError_ = 0;
+  readError_ = Status::Ok();
   if (!directory.plain()) return false;
   std::vector<const ZipEntry*>& byOffset = byOffset_;
   byOffset.clear();
@@ -120,8 +120,8 @@ ssize_t ZipExcerpt::fromArchive(const Piece& piece, const void** data) {
     std::size_t size = static_cast<std::size_t>(std::min<off_t>(left, kBlockSize));
     block_.resize(std::max(block_.size(), size));
     blockSize_ = 0;
-    readError_ = readFullyAt(archive_->fd, block_.data(), size, from);
-    if (readError_ != 0) return -1;
+    readError_ = readFullyAt(archive_->fd, block_.data(), size, from, archive_->path);
+    if (!readError_.ok()) return -1;
     blockFrom_ = from;
     blockSize_ = size;
     blockEnd = from + static_cast<off_t>(size);
@@ -134,8 +134,8 @@ ssize_t ZipExcerpt::readCallback(struct archive* a, void* self, const void** dat
   auto* excerpt = static_cast<ZipExcerpt*>(self);
   ssize_t n = excerpt->next(data);
   if (n < 0) {
-    int err = excerpt->readError_;
-    if (err == kReadEndedEarly) {
+    int err = excerpt->readError_.systemError();
+    if (err == 0) {
       archive_set_error(a, -1, "ends early");
     } else {
       archive_set_error(a, err, "%s", std::strerror(err));

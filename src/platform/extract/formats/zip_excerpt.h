@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/base/status.h"
 #include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_extractor.h"
 
@@ -27,9 +28,10 @@ class ZipExcerpt {
   using Pick = std::function<bool(const ZipEntry&)>;
 
   // Lays out the excerpt of the members of `directory`, read from `archive`, for which
-  // `pick` is true. False when the directory is not plain or two entries share one
-  // local header: their offsets could not be taken as they are. The archive and the
-  // directory must stay as they are while the excerpt is read.
+  // `pick` is true. False, which is no failure, when the directory is not plain or two
+  // entries share one local header: their offsets could not be taken as they are, and
+  // the archive is read whole instead. The archive and the directory must stay as they
+  // are while the excerpt is read.
   bool make(const ArchiveFile& archive, const ZipDirectory& directory, const Pick& pick);
 
   // Opens `a`, with its formats chosen, on the excerpt made last; what
@@ -66,7 +68,7 @@ class ZipExcerpt {
   std::vector<unsigned char> block_;
   off_t blockFrom_ = 0;
   std::size_t blockSize_ = 0;
-  int readError_ = 0;  // errno, or kReadEndedEarly
+  Status readError_;  // of the last read from the archive
 };
 
 }  // namespace korvane

@@ -32,6 +32,16 @@ struct Plan {
   std::string data;  // of the member chosen
 };
 
+// Reads `size` bytes at `at`; false when they cannot be read. The failure is left to
+// the reader the archive then goes to, which meets it again and tells it.
+bool readForInflating(const ArchiveFile& archive, unsigned char* data, std::size_t size,
+                      off_t at) {
+  Status read = readFullyAt(archive.fd, data, size, at, archive.path);
+  if (read.ok()) return true;
+  read.dropBecause("the reader the archive is left to meets the failure and tells it");
+  return false;
+}
+
 }  // namespace
 
 ZipInflater::ZipInflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
@@ -134,7 +144,7 @@ bool ZipInflater::inflateMember(const ArchiveFile& archive, const ZipDirectory& 
     bytes = tail.data() + (at - tailAt);
   } else {
     packed_.resize(span);
-    if (readFullyAt(archive.fd, packed_.data(), span, at) != 0) return false;
+    if (!readForInflating(archive, packed_.data(), span, at)) return false;
     bytes = packed_.data();
   }
   if (little32(bytes) != kLocalHeaderSignature) return false;
@@ -143,7 +153,7 @@ bool ZipInflater::inflateMember(const ArchiveFile& archive, const ZipDirectory& 
   if (static_cast<off_t>(end) > archive.size - at) return false;
   if (end > span) {
     packed_.resize(end);
-    if (readFullyAt(archive.fd, packed_.data(), end, at) != 0) return false;
+    if (!readForInflating(archive, packed_.data(), end, at)) return false;
     bytes = packed_.data();
   }
   const unsigned char* packed = bytes + skip;
