@@ -35,18 +35,18 @@ ReplacementFile::ReplacementFile(const std::string& path, AbandonedNameSweep* sw
   }
 }
 
-int ReplacementFile::openDirectory() {
-  if (directoryFd_ != -1) return 0;
+Status ReplacementFile::openDirectory(FailureWording wording) {
+  if (directoryFd_ != -1) return Status::Ok();
   ownDirectory_.reset(::open(directoryPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!ownDirectory_.valid()) return errno;
+  if (!ownDirectory_.valid()) return Status::FromErrno(wording, errno);
   directoryFd_ = ownDirectory_.get();
-  return 0;
+  return Status::Ok();
 }
 
-int ReplacementFile::create() {
+Status ReplacementFile::create(FailureWording wording) {
   discard();
-  int err = openDirectory();
-  if (err != 0) return err;
+  Status s = openDirectory(wording);
+  if (!s.ok()) return s;
   // A run killed while it wrote a replacement left the new file behind.
   if (sweep_ != nullptr) sweep_->removeReplacementFiles(directoryFd_);
   // The name begins with a dot and holds more than one, so that no DOS listing shows
@@ -54,21 +54,21 @@ int ReplacementFile::create() {
   // passed over.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string candidate = freshOwnName(kReplacementPrefix);
-    err = createLiveFile(directoryFd_, candidate, 0666, &file_);
+    int err = createLiveFile(directoryFd_, candidate, 0666, &file_);
     if (err == EEXIST || err == EINTR || err == EAGAIN) continue;
-    if (err != 0) return err;
+    if (err != 0) return Status::FromErrno(wording, err);
     held_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
     if (!held_.valid()) {
       err = errno;
       file_.reset();
       ::unlinkat(directoryFd_, candidate.c_str(), 0);
-      return err;
+      return Status::FromErrno(wording, err);
     }
     newName_ = std::move(candidate);
     newPath_ = directoryPath_ + newName_;
-    return 0;
+    return Status::Ok();
   }
-  return EEXIST;
+  return Status::FromErrno(wording, EEXIST);
 }
 
 void ReplacementFile::takeIdentityOf(int source) {
@@ -102,15 +102,15 @@ void ReplacementFile::takeIdentityOf(int source) {
   }
 }
 
-int ReplacementFile::finishWriting(bool durable) {
-  if (durable && ::fsync(file_.get()) != 0) return errno;
-  if (::close(file_.release()) != 0) return errno;
-  return 0;
+Status ReplacementFile::finishWriting(bool durable, FailureWording wording) {
+  if (durable && ::fsync(file_.get()) != 0) return Status::FromErrno(wording, errno);
+  if (::close(file_.release()) != 0) return Status::FromErrno(wording, errno);
+  return Status::Ok();
 }
 
-int ReplacementFile::putInPlace(bool durable) {
+Status ReplacementFile::putInPlace(bool durable, FailureWording wording) {
   if (::renameat(directoryFd_, newName_.c_str(), directoryFd_, name_.c_str()) != 0) {
-    return errno;
+    return Status::FromErrno(wording, errno);
   }
   newName_.clear();
   newPath_.clear();
@@ -123,7 +123,7 @@ int ReplacementFile::putInPlace(bool durable) {
                            : ::dup(directoryFd_));
     if (directory.valid()) ::fsync(directory.get());
   }
-  return 0;
+  return Status::Ok();
 }
 
 void ReplacementFile::discard() {

@@ -5,14 +5,15 @@
 // as it was, and a replacement that is not put in place removes its file again; while
 // the new file lives, its lock tells every sweep that it is in use, and one that a
 // killed process left is removed by the sweep that the next process replacing a file
-// in that directory hands over. The steps
-// return 0 or the errno of the one that failed, for the caller to word.
+// in that directory hands over. A step that fails returns the system's reason in the
+// caller's words, "<operation> <name>: <reason>", each caller naming its own steps.
 #ifndef KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 #define KORVANE_PLATFORM_BASE_REPLACEMENT_FILE_H_
 
 #include <string>
 
 #include "platform/base/abandoned_names.h"
+#include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
 
 namespace korvane {
@@ -30,8 +31,9 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the new file, mode 0666 less the umask, never through a link.
-  int create();
+  // Creates the new file, mode 0666 less the umask, never through a link. EEXIST when
+  // no free name was found.
+  Status create(FailureWording wording);
   // The new file, open for writing, from create() until finishWriting().
   int fd() const { return file_.get(); }
   // Gives the new file the permission bits, owner, group and extended attributes (ACLs
@@ -43,15 +45,15 @@ class ReplacementFile {
   const std::string& newPath() const { return newPath_; }
 
   // Closes the new file; when `durable`, its data is put on disk first.
-  int finishWriting(bool durable);
+  Status finishWriting(bool durable, FailureWording wording);
   // Renames the new file over the old one; when `durable`, the directory is put on
   // disk too, so that the rename survives a crash.
-  int putInPlace(bool durable);
+  Status putInPlace(bool durable, FailureWording wording);
   // Removes the new file, unless it was put in place.
   void discard();
 
  private:
-  int openDirectory();
+  Status openDirectory(FailureWording wording);
 
   int directoryFd_;
   AbandonedNameSweep* sweep_;

@@ -10,6 +10,13 @@
 
 namespace korvane {
 
+// How a failed system call names what was being done, for a caller that words its own
+// steps: "<operation> <name>" ("creating a copy beside" and "C:\PCB\DIR1").
+struct FailureWording {
+  std::string_view operation;
+  std::string_view name;
+};
+
 class [[nodiscard]] Status {
  public:
   Status() = default;  // ok
@@ -19,6 +26,9 @@ class [[nodiscard]] Status {
   static Status Failure(std::string message, int code = 0);
   // A failed system call: "<operation> <path>: <strerror(err)>".
   static Status FromErrno(std::string_view operation, std::string_view path, int err);
+  static Status FromErrno(FailureWording wording, int err) {
+    return FromErrno(wording.operation, wording.name, err);
+  }
 
   bool ok() const { return failed_ == false; }
   const std::string& message() const { return message_; }

@@ -105,9 +105,8 @@ void replaceDestination(CommandContext& context, const std::string& destination,
                         bool joined) {
   DosPathResolver& resolver = context.resolver();
   ReplacementFile copy(destination, context.sweep());
-  if (int err = copy.create(); err != 0) {
-    reportFailure(context, {CopyFailure::Step::kCreating,
-                            Status::FromErrno("creating a copy beside", name, err)});
+  if (Status s = copy.create({"creating a copy beside", name}); !s.ok()) {
+    reportFailure(context, {CopyFailure::Step::kCreating, std::move(s)});
     return;
   }
   const std::string temporary = copy.newPath();
@@ -116,14 +115,17 @@ void replaceDestination(CommandContext& context, const std::string& destination,
   copy.takeIdentityOf(sources.front().get());
   CopyFailure failure;
   bool done = fillCopy(copy.fd(), name, sources, joined, &failure);
-  if (int err = done ? copy.finishWriting(true) : 0; err != 0) {
-    done = false;
-    failure = {CopyFailure::Step::kWriting,
-               Status::FromErrno("writing the copy to", name, err)};
+  if (done) {
+    if (Status s = copy.finishWriting(true, {"writing the copy to", name}); !s.ok()) {
+      done = false;
+      failure = {CopyFailure::Step::kWriting, std::move(s)};
+    }
   }
-  if (int err = done ? copy.putInPlace(true) : 0; err != 0) {
-    done = false;
-    failure = {CopyFailure::Step::kReplacing, Status::FromErrno("replacing", name, err)};
+  if (done) {
+    if (Status s = copy.putInPlace(true, {"replacing", name}); !s.ok()) {
+      done = false;
+      failure = {CopyFailure::Step::kReplacing, std::move(s)};
+    }
   }
   copy.discard();
   resolver.noteRemoved(temporary);

@@ -432,24 +432,20 @@ Status HostFileSystem::writeCopy(int sourceFd, const std::string& sourceName,
                                  const std::string& destination,
                                  const std::string& name) {
   ReplacementFile copy(destination, sweep_);
-  int err = copy.create();
-  if (err == EEXIST) {
+  Status s = copy.create({"creating a copy beside", name});
+  if (s.systemError() == EEXIST) {
     return Status::Failure("creating a copy beside " + name + ": no free temporary name");
   }
-  if (err != 0) return Status::FromErrno("creating a copy beside", name, err);
+  if (!s.ok()) return s;
   const std::string temporary = copy.newPath();
   resolver_.noteCreated(temporary);
   copy.takeIdentityOf(sourceFd);
   std::vector<char> buffer(kCopyChunkSize);
-  Status s = copyBytes(sourceFd, copy.fd(), false, buffer,
-                       {.from = sourceName, .writing = "writing the copy to", .to = name})
-                 .status;
-  if (s.ok() && (err = copy.finishWriting(true)) != 0) {
-    s = Status::FromErrno("writing the copy to", name, err);
-  }
-  if (s.ok() && (err = copy.putInPlace(true)) != 0) {
-    s = Status::FromErrno("replacing", name, err);
-  }
+  s = copyBytes(sourceFd, copy.fd(), false, buffer,
+                {.from = sourceName, .writing = "writing the copy to", .to = name})
+          .status;
+  if (s.ok()) s = copy.finishWriting(true, {"writing the copy to", name});
+  if (s.ok()) s = copy.putInPlace(true, {"replacing", name});
   copy.discard();
   resolver_.noteRemoved(temporary);
   if (s.ok()) resolver_.noteCreated(destination);

@@ -102,21 +102,17 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     // Another program's change gives the listing another identity, size or time.
     const FileIdentity read = FileIdentity::of(st);
     ReplacementFile rebuilt(listingHost, sweep);
-    if (int err = rebuilt.create(); err != 0) {
-      return Status::FromErrno("creating the new listing beside", name, err);
-    }
+    Status s = rebuilt.create({"creating the new listing beside", name});
+    if (!s.ok()) return s;
     const std::string temporary = rebuilt.newPath();
     resolver.noteCreated(temporary);
     rebuilt.takeIdentityOf(listing.get());
-    Status s =
-        writeNewListing(listing.get(), name, entries.get(), entriesHost, rebuilt.fd());
+    s = writeNewListing(listing.get(), name, entries.get(), entriesHost, rebuilt.fd());
     struct stat made {};
     if (s.ok() && ::fstat(rebuilt.fd(), &made) != 0) {
       s = Status::FromErrno("writing the new listing for", name, errno);
     }
-    if (int err = s.ok() ? rebuilt.finishWriting(true) : 0; err != 0) {
-      s = Status::FromErrno("writing the new listing for", name, err);
-    }
+    if (s.ok()) s = rebuilt.finishWriting(true, {"writing the new listing for", name});
     // Right before the rename: a line another program added since the read would be
     // lost, so the listing is read again.
     if (s.ok() && written) written();
@@ -124,9 +120,7 @@ Status rebuildListingWithEntries(const std::string& listingHost, const std::stri
     bool unchanged =
         s.ok() && ::stat(listingHost.c_str(), &now) == 0 && FileIdentity::of(now) == read;
     if (unchanged && checked) checked();
-    if (int err = unchanged ? rebuilt.putInPlace(true) : 0; err != 0) {
-      s = Status::FromErrno("replacing", name, err);
-    }
+    if (unchanged) s = rebuilt.putInPlace(true, {"replacing", name});
     rebuilt.discard();
     resolver.noteRemoved(temporary);
     if (!s.ok()) return s;

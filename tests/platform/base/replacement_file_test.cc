@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,13 +30,13 @@ TEST(ReplacementFileTest, TheOldFileStandsUntilTheNewOneIsPutInPlace) {
   writeFile(path, "old");
   for (bool durable : {false, true}) {
     ReplacementFile replacement(path, nullptr);
-    ASSERT_EQ(0, replacement.create());
+    ASSERT_TRUE(replacement.create({"w", "LIST"}).ok());
     EXPECT_EQ(0, writeText(replacement.fd(), durable ? "durable" : "new"));
-    EXPECT_EQ(0, replacement.finishWriting(durable));
+    EXPECT_TRUE(replacement.finishWriting(durable, {"w", "LIST"}).ok());
     EXPECT_EQ(durable ? "new" : "old", readFile(path));
     EXPECT_EQ(std::filesystem::path(replacement.newPath()).filename().string() + " LIST",
               contentsOf(folder.path()));
-    EXPECT_EQ(0, replacement.putInPlace(durable));
+    EXPECT_TRUE(replacement.putInPlace(durable, {"w", "LIST"}).ok());
     EXPECT_EQ(durable ? "durable" : "new", readFile(path));
     EXPECT_EQ("LIST", contentsOf(folder.path()));
   }
@@ -46,7 +47,7 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   writeFile(folder.file("LIST"), "old");
   {
     ReplacementFile replacement(folder.file("LIST"), nullptr);
-    ASSERT_EQ(0, replacement.create());
+    ASSERT_TRUE(replacement.create({"w", "LIST"}).ok());
     EXPECT_EQ(0, writeText(replacement.fd(), "lost"));
   }
   // A directory where the file belongs cannot be replaced by a file.
@@ -55,14 +56,32 @@ TEST(ReplacementFileTest, OneNotPutInPlaceLeavesNothingBehind) {
   ASSERT_GE(dir, 0);
   {
     ReplacementFile replacement(dir, "SUB", nullptr);
-    ASSERT_EQ(0, replacement.create());
-    EXPECT_EQ(0, replacement.finishWriting(false));
-    EXPECT_NE(0, replacement.putInPlace(false));
+    ASSERT_TRUE(replacement.create({"w", "LIST"}).ok());
+    EXPECT_TRUE(replacement.finishWriting(false, {"w", "LIST"}).ok());
+    EXPECT_FALSE(replacement.putInPlace(false, {"w", "LIST"}).ok());
   }
   ::close(dir);
   EXPECT_EQ("old", readFile(folder.file("LIST")));
   EXPECT_EQ("LIST SUB/", contentsOf(folder.path()));
-  EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST"), nullptr).create());
+  EXPECT_EQ(ENOENT, ReplacementFile(folder.file("NOSUCH/LIST"), nullptr)
+                        .create({"creating", "LIST"})
+                        .systemError());
+}
+
+// Each step that fails says so in its caller's words, with the system's reason.
+TEST(ReplacementFileTest, AFailedStepIsWordedByItsCaller) {
+  TempDirectory folder;
+  Status created = ReplacementFile(folder.file("NOSUCH/LIST"), nullptr)
+                       .create({"creating a copy beside", "C:\\NOSUCH\\LIST"});
+  EXPECT_EQ(created.message(), std::string("creating a copy beside C:\\NOSUCH\\LIST: ") +
+                                   std::strerror(ENOENT));
+  folder.folder("SUB");
+  ReplacementFile replacement(folder.file("SUB"), nullptr);
+  ASSERT_TRUE(replacement.create({"creating", "SUB"}).ok());
+  ASSERT_TRUE(replacement.finishWriting(true, {"writing", "SUB"}).ok());
+  Status placed = replacement.putInPlace(true, {"replacing", "C:\\SUB"});
+  EXPECT_EQ(placed.systemError(), EISDIR);
+  EXPECT_EQ(placed.message(), std::string("replacing C:\\SUB: ") + std::strerror(EISDIR));
 }
 
 // What a killed process left beside a file is removed by the next replacement in that
@@ -88,11 +107,11 @@ TEST(ReplacementFileTest, FilesThatAnEndedProcessLeftAreRemoved) {
   folder.write("LIST", "old");
   AbandonedNameSweep sweep;
   ReplacementFile replacement(folder.file("LIST"), &sweep);
-  ASSERT_EQ(0, replacement.create());
+  ASSERT_TRUE(replacement.create({"w", "LIST"}).ok());
   const std::string made = std::filesystem::path(replacement.newPath()).filename();
   EXPECT_TRUE(isOwnName(made, kReplacementPrefix)) << made;
-  ASSERT_EQ(0, replacement.finishWriting(false));
-  ASSERT_EQ(0, replacement.putInPlace(false));
+  ASSERT_TRUE(replacement.finishWriting(false, {"w", "LIST"}).ok());
+  ASSERT_TRUE(replacement.putInPlace(false, {"w", "LIST"}).ok());
   std::set<std::string> kept = {".korvane-" + dead + "-1",
                                 ".korvane-copy-" + dead + "-0",
                                 live,
@@ -111,18 +130,18 @@ TEST(ReplacementFileTest, ANewFileUnderWayIsLeftByAnotherRunsSweep) {
   TempDirectory folder;
   folder.write("LIST", "old");
   ReplacementFile replacement(folder.file("LIST"), nullptr);
-  ASSERT_EQ(0, replacement.create());
+  ASSERT_TRUE(replacement.create({"w", "LIST"}).ok());
   const std::string made = replacement.newPath();
   int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   AbandonedNameSweep().removeReplacementFiles(fd);
   EXPECT_TRUE(std::filesystem::exists(made));
   EXPECT_EQ(0, writeText(replacement.fd(), "new"));
-  ASSERT_EQ(0, replacement.finishWriting(false));
+  ASSERT_TRUE(replacement.finishWriting(false, {"w", "LIST"}).ok());
   AbandonedNameSweep().removeReplacementFiles(fd);
   EXPECT_TRUE(std::filesystem::exists(made));
   ::close(fd);
-  ASSERT_EQ(0, replacement.putInPlace(false));
+  ASSERT_TRUE(replacement.putInPlace(false, {"w", "LIST"}).ok());
   EXPECT_EQ("new", readFile(folder.file("LIST")));
   EXPECT_EQ("LIST", contentsOf(folder.path()));
 }

@@ -62,10 +62,10 @@ Status MemberWriter::begin() {
   // Members go to memory or into the tools' fresh directories in a run, so there is
   // nothing abandoned to look for beside them.
   replacement_.emplace(target_.fd(), name_, nullptr);
-  int err = replacement_->create();
-  if (err != 0) {
+  Status s = replacement_->create({"creating a file beside", pathOf(name_)});
+  if (!s.ok()) {
     replacement_.reset();
-    return targetFailed(systemFailure("creating a file beside", pathOf(name_), err));
+    return targetFailed(std::move(s));
   }
   return Status::Ok();
 }
@@ -97,12 +97,8 @@ Status MemberWriter::commit() {
     return s;
   }
   if (replacement_) {
-    int err = replacement_->finishWriting(false);
-    if (err != 0) {
-      s = systemFailure("writing", pathOf(replacement_->newPath()), err);
-    } else if ((err = replacement_->putInPlace(false)) != 0) {
-      s = systemFailure("renaming to", pathOf(name_), err);
-    }
+    s = replacement_->finishWriting(false, {"writing", pathOf(replacement_->newPath())});
+    if (s.ok()) s = replacement_->putInPlace(false, {"renaming to", pathOf(name_)});
   } else if (!file_.valid()) {
     return Status::Failure("writing " + name_ + ": not begun");
   } else if (::close(file_.release()) != 0) {
