@@ -15,25 +15,27 @@ constexpr int kAttempts = 3;
 
 }  // namespace
 
-int openNewForWriting(const char* path, int flags) {
+Status openNewForWriting(const char* path, int flags, FailureWording wording,
+                         UniqueFd* fd) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     struct stat st;
     if (::lstat(path, &st) == 0) {
-      if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-      }
-      if (::unlink(path) != 0 && errno != ENOENT) return -1;
+      if (S_ISDIR(st.st_mode)) return Status::FromErrno(wording, EISDIR);
+      if (::unlink(path) != 0 && errno != ENOENT)
+        return Status::FromErrno(wording, errno);
     }
-    int fd;
+    int opened;
     do {
-      fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags,
-                  0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || errno != EEXIST) return fd;
+      opened = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags,
+                      0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0) {
+      fd->reset(opened);
+      return Status::Ok();
+    }
+    if (errno != EEXIST) return Status::FromErrno(wording, errno);
   }
-  errno = EEXIST;
-  return -1;
+  return Status::FromErrno(wording, EEXIST);
 }
 
 }  // namespace korvane

@@ -39,7 +39,6 @@ CommandContext::CommandContext(DosPathResolver& resolver,
       sweep_(sweep) {}
 
 CommandContext::~CommandContext() {
-  if (fd_ >= 0) ::close(fd_);
   if (state_ == OutputState::kMemory)
     memory_->put(*redirection_, std::move(memoryOutput_));
 }
@@ -76,18 +75,18 @@ bool CommandContext::openOutput() {
   }
   std::string hostPath;
   Status resolved = resolver_.resolve(*redirection_, &hostPath);
-  int err = 0;
+  Status opened;
   if (resolved.ok()) {
     outputName_ = pathInMessages(*redirection_, hostPath);
-    fd_ = openNewForWriting(hostPath.c_str(), 0);
-    err = errno;
+    opened = openNewForWriting(hostPath.c_str(), 0, {"creating", outputName_}, &fd_);
+  } else {
+    opened = Status::Failure("creating " + resolved.message());
   }
-  if (fd_ < 0) {
+  if (!opened.ok()) {
     // The command's own output has nowhere to go; the reason goes where DOS shows it.
     writeToConsole(std::string(resolved.ok() ? kFileCreationError : kInvalidDrive) +
                    "\r\n");
-    noteWriteFailure(resolved.ok() ? Status::FromErrno("creating", outputName_, err)
-                                   : Status::Failure("creating " + resolved.message()));
+    noteWriteFailure(std::move(opened));
     state_ = OutputState::kFailed;
     return false;
   }
@@ -107,7 +106,7 @@ void CommandContext::write(std::string_view text) {
     writeToConsole(text);
     return;
   }
-  Status s = writeAll(fd_, text.data(), text.size(), outputName_);
+  Status s = writeAll(fd_.get(), text.data(), text.size(), outputName_);
   if (!s.ok()) {
     // A full disk cuts the output short; the command goes on, as under DOS.
     noteWriteFailure(std::move(s));

@@ -15,6 +15,7 @@
 #include "platform/base/abandoned_names.h"
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
+#include "platform/base/unique_fd.h"
 #include "platform/command_interpreter.h"
 #include "platform/vocabulary/extraction_outcome.h"
 
@@ -107,7 +108,7 @@ class CommandContext {
   AbandonedNameSweep* sweep_;
   std::string memoryOutput_;  // what goes into memory when the command is done
   OutputState state_ = OutputState::kUnopened;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string outputName_;  // the redirection target as messages name it
   Status writeFailure_;
   ExtractionOutcome extraction_;

@@ -130,27 +130,23 @@ Status openRegular(const std::string& host, int flags, const std::string& name,
       !S_ISREG(st.st_mode) && !(writing && S_ISLNK(st.st_mode))) {
     return notRegular("opening", name);
   }
-  int opened;
+  UniqueFd opened;
   if (writing) {
-    opened = openNewForWriting(host.c_str(), O_NOCTTY | O_NONBLOCK);
+    Status s = openNewForWriting(host.c_str(), O_NOCTTY | O_NONBLOCK, {"opening", name},
+                                 &opened);
+    if (!s.ok()) return s;
   } else {
+    int got;
     do {
-      opened = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    } while (opened < 0 && errno == EINTR);
+      got = ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return Status::FromErrno("opening", name, errno);
+    opened.reset(got);
   }
-  if (opened < 0) return Status::FromErrno("opening", name, errno);
-  Status s;
-  if (fstat(opened, &st) != 0) {
-    s = Status::FromErrno("opening", name, errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    s = notRegular("opening", name);
-  }
+  if (fstat(opened.get(), &st) != 0) return Status::FromErrno("opening", name, errno);
   // O_NONBLOCK kept a FIFO from hanging the open; a regular file ignores it.
-  if (!s.ok()) {
-    ::close(opened);
-    return s;
-  }
-  *fd = opened;
+  if (!S_ISREG(st.st_mode)) return notRegular("opening", name);
+  *fd = opened.release();
   return Status::Ok();
 }
 
