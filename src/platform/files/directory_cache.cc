@@ -113,15 +113,17 @@ bool DirectoryCache::removeSpelling(Listing& kept, const std::string& name) {
   return true;
 }
 
-bool DirectoryCache::readDirectory(const std::string& dir, Listing* kept) {
+Status DirectoryCache::readDirectory(const std::string& dir, Listing* kept) {
   // The moment is taken before anything is read: a change from then on stamps the
   // directory no earlier than this.
   kept->readAt = fileClockNow();
   DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return false;
+  if (stream == nullptr) return Status::FromErrno("listing", dir, errno);
   struct stat st;
-  bool ok = fstat(dirfd(stream), &st) == 0;
-  if (ok) {
+  Status s;
+  if (fstat(dirfd(stream), &st) != 0) {
+    s = Status::FromErrno("listing", dir, errno);
+  } else {
     kept->id = idOf(st);
     kept->mtime = st.st_mtim;
     errno = 0;
@@ -129,10 +131,10 @@ bool DirectoryCache::readDirectory(const std::string& dir, Listing* kept) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") addSpelling(*kept, name);
     }
-    ok = errno == 0;
+    if (errno != 0) s = Status::FromErrno("listing", dir, errno);
   }
   closedir(stream);
-  return ok;
+  return s;
 }
 
 // The kept listing of directory `dir`, read again when it may no longer be true;
@@ -147,7 +149,12 @@ const DirectoryCache::Listing* DirectoryCache::freshListing(const std::string& d
   if (kept != listings_.end() && stillTrue(kept->second, *now)) return &kept->second;
   if (kept != listings_.end()) listings_.erase(kept);
   Listing fresh;
-  if (!readDirectory(dir, &fresh)) return nullptr;
+  if (Status s = readDirectory(dir, &fresh); !s.ok()) {
+    s.dropBecause(
+        "a directory that cannot be read lends no spellings: a name in it is "
+        "taken as it is written, and what is done with it meets the failure");
+    return nullptr;
+  }
   Listing& slot = listings_[fresh.id];
   slot = std::move(fresh);
   return &slot;

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/status.h"
+
 namespace korvane {
 
 // A directory as the file system knows it.
@@ -87,7 +89,7 @@ class DirectoryCache {
   static bool stillTrue(const Listing& kept, const struct stat& now);
   static bool addSpelling(Listing& kept, const std::string& name);
   static bool removeSpelling(Listing& kept, const std::string& name);
-  static bool readDirectory(const std::string& dir, Listing* kept);
+  static Status readDirectory(const std::string& dir, Listing* kept);
   const Listing* freshListing(const std::string& dir, struct stat* now, bool* found);
 
   std::unordered_map<DirectoryId, Listing, IdHash> listings_;
