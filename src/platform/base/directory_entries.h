@@ -17,7 +17,8 @@ class DirectoryEntries {
   // The next entry's name, valid until the next call, with its type (DT_REG, DT_DIR,
   // ...; DT_UNKNOWN where the file system does not tell); null after the last one.
   const char* next(unsigned char* type);
-  // Back to the first entry; false when the directory cannot be read again.
+  // Back to the first entry; false when the directory cannot be read again (a bool,
+  // not a Status, which would allocate in a signal handler).
   bool rewind();
 
  private:

@@ -13,7 +13,8 @@ namespace korvane {
 inline constexpr int kMaxToolDirectories = 8;
 
 // Keeps the directory `path`, open as `fd`, for removeToolDirectories. Returns the slot
-// it took, or -1 when none is free or the path is PATH_MAX bytes or longer. The
+// it took, or -1 when none is free or the path is PATH_MAX bytes or longer (a slot, not
+// a Status: the slots are what the handlers read, and nothing here may allocate). The
 // descriptor must stay open until the slot is forgotten. Make the directory, open it
 // and note it with signals blocked, so that no handler sees it unnoted.
 int noteToolDirectory(const std::string& path, int fd);

@@ -18,7 +18,9 @@ inline constexpr unsigned kMaxLzwBits = 13;
 
 // Decodes `in` into `out` with codes of at most `maxBits` (kMinLzwBits to kMaxLzwBits)
 // until the end of the data or until `out` wants no more; false at a code that names
-// no string yet, or a first code that is no byte.
+// no string yet, or a first code that is no byte. False is what the data is, not a
+// failure: a read that fails is `in`'s failure, and the caller words damage as the
+// member's reason.
 bool unLzw(PackedInput& in, unsigned maxBits, UnpackedSink& out);
 
 }  // namespace korvane

@@ -13,7 +13,8 @@ namespace korvane {
 
 // Decodes `in` into `out` until the end symbol, the end of the data or `out` wants no
 // more; false when the tree is damaged (a child out of range, the data ending inside
-// the tree).
+// the tree). False is what the data is, not a failure: a read that fails is `in`'s
+// failure, and the caller words damage as the member's reason.
 bool unsqueeze(PackedInput& in, UnpackedSink& out);
 
 }  // namespace korvane

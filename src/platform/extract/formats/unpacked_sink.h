@@ -12,7 +12,8 @@ namespace korvane {
 class UnpackedSink {
  public:
   virtual ~UnpackedSink() = default;
-  // Takes `size` bytes; false once no more are wanted (the decoder may stop).
+  // Takes `size` bytes; false once no more are wanted (the decoder may stop), which is
+  // no failure.
   virtual bool put(const unsigned char* bytes, std::size_t size) = 0;
 };
 
