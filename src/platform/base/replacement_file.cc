@@ -79,7 +79,9 @@ void ReplacementFile::takeIdentityOf(int source) {
     [[maybe_unused]] int ignored =
         ::fchown(file_.get(), static_cast<uid_t>(-1), st.st_gid);
   }
-  ::fchmod(file_.get(), st.st_mode & 07777);
+  // What this process may not set is left as create() made it (see the header): the
+  // mode on a file system that keeps none, an attribute the target does not hold.
+  [[maybe_unused]] int moded = ::fchmod(file_.get(), st.st_mode & 07777);
   std::vector<char> names(4096);
   ssize_t length = ::flistxattr(source, names.data(), names.size());
   if (length < 0 && errno == ERANGE) {
@@ -97,8 +99,9 @@ void ReplacementFile::takeIdentityOf(int source) {
     if (size < 0) continue;
     value.resize(static_cast<std::size_t>(size));
     size = ::fgetxattr(source, name, value.data(), value.size());
-    if (size >= 0)
-      ::fsetxattr(file_.get(), name, value.data(), static_cast<std::size_t>(size), 0);
+    if (size < 0) continue;
+    [[maybe_unused]] int set =
+        ::fsetxattr(file_.get(), name, value.data(), static_cast<std::size_t>(size), 0);
   }
 }
 

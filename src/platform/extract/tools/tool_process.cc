@@ -102,8 +102,8 @@ class SpawnPlan {
   SpawnPlan(const SpawnPlan&) = delete;
   SpawnPlan& operator=(const SpawnPlan&) = delete;
 
-  // 0, or the error number of the step that failed.
-  int prepare(const ToolInvocation& invocation, int devNull) {
+  // The plan; a step that fails is a failure to start the tool.
+  Status prepare(const ToolInvocation& invocation, int devNull) {
     sigset_t none;
     sigset_t all;
     ::sigemptyset(&none);
@@ -122,7 +122,8 @@ class SpawnPlan {
       err = ::posix_spawn_file_actions_addchdir_np(&actions_,
                                                    invocation.workDirectory.c_str());
     }
-    return err;
+    return err == 0 ? Status::Ok()
+                    : Status::FromErrno("starting", invocation.program, err);
   }
   const posix_spawnattr_t* attributes() const { return &attributes_; }
   const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -134,9 +135,11 @@ class SpawnPlan {
 
 // Starts the tool with the file size cap in force from its first instruction: the
 // soft limit passes through the spawn, so this process carries it for that moment
-// (it writes nothing meanwhile) and the tool's hard limit follows right after.
-int spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
-                char* const* argv, char* const* envp, pid_t* pid) {
+// (it writes nothing meanwhile) and the tool's hard limit follows right after. The
+// limits of this process are only read and lowered, which cannot be refused; the
+// tool's may find it ended already, and then there is nothing left to cap.
+Status spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
+                   char* const* argv, char* const* envp, pid_t* pid) {
   struct rlimit own = {};
   ::getrlimit(RLIMIT_FSIZE, &own);
   struct rlimit during = {lowered(own.rlim_cur), own.rlim_max};
@@ -150,10 +153,10 @@ int spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
     if (err == 0) noteRunningTool(*pid);
   }
   ::setrlimit(RLIMIT_FSIZE, &own);
-  if (err != 0) return err;
+  if (err != 0) return Status::FromErrno("starting", invocation.program, err);
   struct rlimit tool = {lowered(own.rlim_cur), lowered(own.rlim_max)};
   ::prlimit(*pid, RLIMIT_FSIZE, &tool, nullptr);
-  return 0;
+  return Status::Ok();
 }
 
 Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
@@ -259,14 +262,15 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!devNull.valid()) return Status::FromErrno("opening", "/dev/null", errno);
   SpawnPlan plan;
-  int err = plan.prepare(invocation, devNull.get());
+  Status s = plan.prepare(invocation, devNull.get());
   pid_t pid = 0;
   adoptToolDescendants();
-  if (err == 0) err = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
-  if (err != 0) {
+  if (s.ok()) s = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
+  if (!s.ok()) {
     endToolDescendants();
-    return Status::FromErrno("starting", invocation.program, err);
+    return s;
   }
+  // A tool that has ended already needs no CPU limit; one running gets it.
   struct rlimit cpu = cpuLimit(timeLimit);
   ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   bool ended = awaitExit(pid, timeLimit);
