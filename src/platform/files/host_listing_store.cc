@@ -29,15 +29,18 @@ std::string directoryOf(const std::string& host) {
   return slash == std::string::npos ? "." : host.substr(0, slash + 1);
 }
 
-// Whether files can be made in `dir`; 0, or the errno that says why not.
-int cannotMakeFilesIn(const std::string& dir) {
+// Whether files can be made in `dir`; the failure says why not, in `wording`.
+Status checkFilesCanBeMadeIn(const std::string& dir, FailureWording wording) {
   // A file without a name shows whether one can be made there, and is gone on close.
   UniqueFd probe(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (probe.valid()) return 0;
+  if (probe.valid()) return Status::Ok();
   int err = errno;
   bool noTemporaryFiles = err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-  if (!noTemporaryFiles) return err;
-  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  if (!noTemporaryFiles) return Status::FromErrno(wording, err);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Status::FromErrno(wording, errno);
+  }
+  return Status::Ok();
 }
 
 }  // namespace
@@ -49,17 +52,15 @@ Status HostListingStore::checkWritable(const std::string& listingPath) {
   // Opening for writing without O_TRUNC changes nothing.
   UniqueFd file(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return Status::FromErrno("writing", name, errno);
-  if (int err = cannotMakeFilesIn(directoryOf(host)); err != 0) {
-    return Status::FromErrno("making files in the directory of", name, err);
-  }
+  s = checkFilesCanBeMadeIn(directoryOf(host),
+                            {"making files in the directory of", name});
+  if (!s.ok()) return s;
   // Through a link, the new listing is made beside the file the link names.
   std::string target = followLink(host);
   if (target == host) return Status::Ok();
-  if (int err = cannotMakeFilesIn(directoryOf(target)); err != 0) {
-    return Status::Failure("making files in the directory of " + target + ", which " +
-                           name + " links to: " + std::strerror(err));
-  }
-  return Status::Ok();
+  return checkFilesCanBeMadeIn(
+      directoryOf(target),
+      {"making files in the directory of", target + ", which " + name + " links to"});
 }
 
 Status HostListingStore::appendEntries(const std::string& listingPath,
