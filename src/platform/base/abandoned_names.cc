@@ -120,11 +120,12 @@ bool isOwnName(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-int createLiveFile(int directoryFd, const std::string& name, mode_t mode, UniqueFd* fd) {
+Status createLiveFile(int directoryFd, const std::string& name, mode_t mode,
+                      FailureWording wording, UniqueFd* fd) {
   fd->reset(::openat(directoryFd, name.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                      mode));
-  if (!fd->valid()) return errno;
+  if (!fd->valid()) return Status::FromErrno(wording, errno);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -133,23 +134,23 @@ int createLiveFile(int directoryFd, const std::string& name, mode_t mode, Unique
     int err = errno;
     fd->reset();
     ::unlinkat(directoryFd, name.c_str(), 0);
-    return err;
+    return Status::FromErrno(wording, err);
   }
   if (::fcntl(fd->get(), F_OFD_SETLK, &lock) != 0) {
     // A file system without locks has no sweep either: a sweep cannot take the lock
     // there, so it removes nothing. A lock that is held is a sweep's (or a reader's),
     // and the name is given up.
-    if (errno != EAGAIN && errno != EACCES) return 0;
+    if (errno != EAGAIN && errno != EACCES) return Status::Ok();
     fd->reset();
     if (stillNames(directoryFd, name.c_str(), made))
       ::unlinkat(directoryFd, name.c_str(), 0);
-    return EAGAIN;
+    return Status::FromErrno(wording, EAGAIN);
   }
   if (!stillNames(directoryFd, name.c_str(), made)) {
     fd->reset();  // a sweep took it for abandoned before the lock and removed it
-    return EAGAIN;
+    return Status::FromErrno(wording, EAGAIN);
   }
-  return 0;
+  return Status::Ok();
 }
 
 bool AbandonedNameSweep::firstLook(int fd, Kind kind) {

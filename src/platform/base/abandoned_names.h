@@ -22,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
 
 namespace korvane {
@@ -37,10 +38,11 @@ bool isOwnName(std::string_view name, std::string_view prefix);
 
 // Creates the file `name` in the directory `directoryFd` (O_EXCL, never through a
 // link, mode `mode` less the umask), open for writing as `*fd`, and takes the write
-// lock that tells a sweep it lives. 0, or the errno of the step that failed: EEXIST
-// when the name is taken, EAGAIN when a sweep took it between the creation and the
-// lock (the caller tries another name).
-int createLiveFile(int directoryFd, const std::string& name, mode_t mode, UniqueFd* fd);
+// lock that tells a sweep it lives. A failure is the step's, in `wording`, with its
+// system error: EEXIST when the name is taken, EAGAIN when a sweep took it between the
+// creation and the lock (the caller tries another name).
+Status createLiveFile(int directoryFd, const std::string& name, mode_t mode,
+                      FailureWording wording, UniqueFd* fd);
 
 class AbandonedNameSweep {
  public:

@@ -54,9 +54,10 @@ Status ReplacementFile::create(FailureWording wording) {
   // passed over.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string candidate = freshOwnName(kReplacementPrefix);
-    int err = createLiveFile(directoryFd_, candidate, 0666, &file_);
+    s = createLiveFile(directoryFd_, candidate, 0666, wording, &file_);
+    int err = s.systemError();
     if (err == EEXIST || err == EINTR || err == EAGAIN) continue;
-    if (err != 0) return Status::FromErrno(wording, err);
+    if (!s.ok()) return s;
     held_.reset(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
     if (!held_.valid()) {
       err = errno;

@@ -230,9 +230,10 @@ TEST(AbandonedNameSweepTest, AFileMadeLiveHoldsItsLock) {
   ASSERT_GE(fd, 0);
   const std::string name = freshOwnName(kReplacementPrefix);
   UniqueFd made;
-  ASSERT_EQ(createLiveFile(fd, name, 0600, &made), 0);
+  ASSERT_TRUE(createLiveFile(fd, name, 0600, {"creating", name}, &made).ok());
   UniqueFd again;
-  EXPECT_EQ(createLiveFile(fd, name, 0600, &again), EEXIST);
+  EXPECT_EQ(createLiveFile(fd, name, 0600, {"creating", name}, &again).systemError(),
+            EEXIST);
   AbandonedNameSweep().removeReplacementFiles(fd);
   EXPECT_EQ(contentsOf(folder.path()), name);
   made.reset();

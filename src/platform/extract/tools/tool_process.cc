@@ -211,14 +211,15 @@ Status PrivateDirectory::create() {
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     Status failed = Status::Ok();
     if (!fd_.valid()) failed = Status::FromErrno("opening", path, errno);
-    int err = failed.ok()
-                  ? createLiveFile(fd_.get(), kLiveMarker, S_IRUSR | S_IWUSR, &marker_)
-                  : 0;
-    if (err == EAGAIN) {  // a sweep took it for abandoned first and removes it
+    const std::string markerPath = path + "/" + kLiveMarker;
+    if (failed.ok()) {
+      failed = createLiveFile(fd_.get(), kLiveMarker, S_IRUSR | S_IWUSR,
+                              {"creating", markerPath}, &marker_);
+    }
+    if (failed.systemError() == EAGAIN) {  // a sweep took it for abandoned first
       fd_.reset();
       continue;
     }
-    if (err != 0) failed = Status::FromErrno("creating", path + "/" + kLiveMarker, err);
     if (failed.ok()) slot_ = noteToolDirectory(path, fd_.get());
     if (failed.ok() && slot_ < 0) {
       failed =
