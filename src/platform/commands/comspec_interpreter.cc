@@ -30,9 +30,9 @@ class SpawnAttributes {
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
-  // 0, or the error of setting up the signal mask and dispositions.
-  int setSignals() {
-    if (!ok_) return ENOMEM;
+  // Sets up the signal mask and dispositions; a failure is one to start `program`.
+  Status setSignals(std::string_view program) {
+    if (!ok_) return interpreterStartFailure(program, ENOMEM);
     sigset_t empty;
     sigset_t defaulted;
     sigemptyset(&empty);
@@ -44,7 +44,7 @@ class SpawnAttributes {
       err = ::posix_spawnattr_setflags(&attributes_,
                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
-    return err;
+    return err == 0 ? Status::Ok() : interpreterStartFailure(program, err);
   }
   const posix_spawnattr_t* get() const { return &attributes_; }
 
@@ -76,15 +76,15 @@ Status ComspecInterpreter::run(const std::string& commandLine) {
   // The interpreter writes to the same standard output, and may take its time.
   releaseHeldConsoleText();
   SpawnAttributes attributes;
-  int err = attributes.setSignals();
-  if (err != 0) return interpreterStartFailure(program_, err);
+  Status s = attributes.setSignals(program_);
+  if (!s.ok()) return s;
   std::string switchC = "/C";
   std::string line = commandLine;
   char* argv[] = {program_.data(), switchC.data(), line.data(), nullptr};
   pid_t child = 0;
   // The interpreter shares the terminal: it gets it in its usual mode.
   suspendKeyMode();
-  err =
+  int err =
       ::posix_spawnp(&child, program_.c_str(), nullptr, attributes.get(), argv, environ);
   if (err == 0) waitFor(child);
   resumeKeyMode();
