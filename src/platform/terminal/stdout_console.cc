@@ -22,9 +22,10 @@ namespace korvane {
 
 namespace {
 
-// Writes all of `data`, going on after interruptions and partial writes. Returns false
-// when the descriptor takes no more; the caller drops the rest.
-bool writeAll(int fd, const char* data, std::size_t size, SigpipeGuard* guard) {
+// Writes all of `data`, going on after interruptions and partial writes. When the
+// descriptor takes no more the rest is dropped: the console's text is never a failure
+// of the run (console_output.h), so there is nothing to return.
+void writeOrDrop(int fd, const char* data, std::size_t size, SigpipeGuard* guard) {
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
     if (written > 0) {
@@ -39,9 +40,8 @@ bool writeAll(int fd, const char* data, std::size_t size, SigpipeGuard* guard) {
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
     if (written < 0 && errno == EPIPE && guard != nullptr) guard->noteBrokenPipe();
-    return false;
+    return;
   }
-  return true;
 }
 
 // A write to a closed pipe then fails with EPIPE and raises nothing: no guard needed.
@@ -158,10 +158,10 @@ void StdoutConsole::flush() {
   InterruptsHeld held;
   const std::size_t fill = fill_.load(std::memory_order_relaxed);
   if (pipeSignalIgnored_) {
-    writeAll(fd_, buffer_, fill, nullptr);
+    writeOrDrop(fd_, buffer_, fill, nullptr);
   } else {
     SigpipeGuard guard;
-    writeAll(fd_, buffer_, fill, &guard);
+    writeOrDrop(fd_, buffer_, fill, &guard);
   }
   fill_.store(0, std::memory_order_release);
 }
