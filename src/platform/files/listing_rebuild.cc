@@ -51,18 +51,20 @@ Status carryAppended(int old, off_t checkedSize, const std::string& listingHost,
   struct stat now;
   if (::fstat(old, &now) != 0 || now.st_size <= checkedSize) return Status::Ok();
   std::string appended(static_cast<std::size_t>(now.st_size - checkedSize), '\0');
+  const std::string what = "adding to " + name +
+                           " the lines another program appended "
+                           "while it was replaced";
   std::size_t got = 0;
   while (got < appended.size()) {
     ssize_t n = ::pread(old, appended.data() + got, appended.size() - got,
                         checkedSize + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A read that fails would carry over fewer lines without a word.
+    if (n < 0) return Status::Failure(what + ": " + std::strerror(errno));
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   appended.resize(got);
-  const std::string what = "adding to " + name +
-                           " the lines another program appended "
-                           "while it was replaced";
   UniqueFd listing(::open(listingHost.c_str(),
                           O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   struct stat st;
