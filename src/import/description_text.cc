@@ -12,6 +12,7 @@ namespace korvane {
 namespace {
 
 constexpr char kCtrlZ = 26;
+constexpr char kBell = 7;
 constexpr char kEscape = 27;
 constexpr char kLineFeed = 10;
 
@@ -73,11 +74,35 @@ std::size_t cursorForwardBlanks(std::string_view parameters) {
   return std::max<std::size_t>(count, 1);
 }
 
+// An operating system command, ESC ] text, sets a window title and the like; its text
+// runs to a BEL or to the string terminator ESC \. An ESC followed by anything else
+// cancels it, as a terminal does, and starts a sequence of its own. A line end before
+// the terminator leaves it unterminated.
+EscapeSequence operatingSystemCommandAt(std::string_view text, std::size_t start) {
+  EscapeSequence sequence;
+  for (std::size_t at = start + 2; at < text.size(); ++at) {
+    if (text[at] == kLineFeed) break;
+    if (text[at] == kBell) {
+      sequence.end = at + 1;
+    } else if (text[at] == kEscape) {
+      bool terminator = at + 1 < text.size() && text[at + 1] == '\\';
+      sequence.end = terminator ? at + 2 : at;
+    } else {
+      continue;
+    }
+    sequence.complete = true;
+    break;
+  }
+  return sequence;
+}
+
 // The sequence starting at the ESC at `start`: a control sequence (ESC [, parameter
-// bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E), or any
-// other escape sequence (ESC, intermediate bytes, one final byte 0x30-0x7E).
+// bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E), an
+// operating system command (ESC ] up to its terminator), or any other escape sequence
+// (ESC, intermediate bytes, one final byte 0x30-0x7E).
 EscapeSequence escapeSequenceAt(std::string_view text, std::size_t start) {
   std::size_t at = start + 1;
+  if (at < text.size() && text[at] == ']') return operatingSystemCommandAt(text, start);
   auto skip = [&](unsigned char low, unsigned char high) {
     while (at < text.size() && inRange(text[at], low, high)) ++at;
   };

@@ -99,6 +99,34 @@ TEST(DescriptionTextTest, EscapeSequencesGoWhole) {
   expectCleaned(cases);
 }
 
+TEST(DescriptionTextTest, OperatingSystemCommandGoesWhole) {
+  const Case cases[] = {
+      {"ended by BEL",
+       "A\x1b]0;title\x07"
+       "B\r\n",
+       "AB\r\n"},
+      {"ended by ESC \\", "A\x1b]2;a title\x1b\\B\r\n", "AB\r\n"},
+      {"empty",
+       "A\x1b]\x07"
+       "B",
+       "AB"},
+      {"its text may hold any byte but its ends",
+       "A\x1b]8;;x[1m\xdb\x7f\x07"
+       "B",
+       "AB"},
+      {"cancelled by another sequence", "A\x1b]0;t\x1b[1mB", "AB"},
+      {"two in a row", "\x1b]0;a\x07\x1b]1;b\x1b\\A", "A"},
+      {"unterminated at the end", "A\x1b]0;title", "A"},
+      {"unterminated at the line end", "A\x1b]0;title\r\nB\r\n", "A\nB\r\n"},
+      {"DEL outside it stays",
+       "A\x7f"
+       "B",
+       "A\x7f"
+       "B"},
+  };
+  expectCleaned(cases);
+}
+
 TEST(DescriptionTextTest, CursorForwardDrawsBlanks) {
   const Case cases[] = {
       {"with a count", "|\x1b[5C|", "|     |"},
