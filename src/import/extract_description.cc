@@ -167,7 +167,7 @@ Status checkDiskDirectoryThere(RunContext& context, const DirEntry& entry) {
   if (!context.platform.interpreter.isBuiltIn() ||
       context.platform.interpreter.lastExtraction().reason !=
           ExtractionReason::kUnreadable ||
-      context.platform.files.isDirectory(context.diskDir)) {
+      context.platform.files.checkDirectory(context.diskDir).ok()) {
     return Status::Ok();
   }
   return Status::Failure("the disk directory " + context.diskDir + " is gone (reading " +

@@ -44,8 +44,9 @@ class FileSystem {
                                 std::unique_ptr<ByteSink>* file) = 0;
   // The size of an existing regular file.
   virtual Status fileSize(const std::string& dosPath, std::uint64_t* size) = 0;
-  // Whether the DOS path names an existing directory (a link to one counts).
-  virtual bool isDirectory(const std::string& dosPath) = 0;
+  // Ok when the DOS path names an existing directory (a link to one counts); NotFound
+  // when nothing, or no directory, stands there; otherwise why it cannot be told.
+  virtual Status checkDirectory(const std::string& dosPath) = 0;
   // Whether anything at all stands at the DOS path (a link counts, wherever it points).
   virtual bool exists(const std::string& dosPath) = 0;
   // The files that match one name of `dosPath` in letter case, when more than one

@@ -257,11 +257,10 @@ Outcome listingWritablePhase(RunContext& context) {
 // The built-in command layer lists nothing for a directory that does not exist, which
 // would read as an area without new files; an outside interpreter is left to judge.
 Outcome diskDirectoryPhase(RunContext& context) {
-  if (!context.platform.interpreter.isBuiltIn() ||
-      context.platform.files.isDirectory(context.diskDir)) {
-    return Outcome::kDone;
-  }
-  reportMissingDiskDirectory(context);
+  if (!context.platform.interpreter.isBuiltIn()) return Outcome::kDone;
+  Status s = context.platform.files.checkDirectory(context.diskDir);
+  if (s.ok()) return Outcome::kDone;
+  reportMissingDiskDirectory(context, s);
   return Outcome::kFailed;
 }
 

@@ -110,11 +110,20 @@ TEST_F(BuiltinRunTest, UnmappedDriveGivesTheListingReport) {
 }
 
 TEST_F(BuiltinRunTest, MissingDiskDirectoryIsReportedAndNothingIsDone) {
-  for (const Lines& arguments :
-       {Lines{"../lists/dir20", "../nosuch"}, Lines{"../lists/dir20", "../lists/dir20"},
-        Lines{"../lists/dir20", "Q:\\FILES"}}) {
-    Result result = run(arguments);
-    std::string shown = arguments[1];
+  // A directory that is not there is the fixed report alone; a drive that is not
+  // mapped adds a line that names the variable mapping it.
+  struct Case {
+    std::string diskDir;
+    std::string reasonLine;
+  } cases[] = {
+      {"../nosuch", ""},
+      {"../lists/dir20", ""},
+      {"Q:\\FILES", consoleLines({"finding Q:\\FILES\\: drive Q: is not mapped "
+                                  "(KORVANE_DRIVE_Q is not set)"})},
+  };
+  for (const Case& c : cases) {
+    Result result = run({"../lists/dir20", c.diskDir});
+    std::string shown = c.diskDir;
     std::transform(shown.begin(), shown.end(), shown.begin(), ::toupper);
     EXPECT_EQ(result.console,
               titleBlock() +
@@ -125,7 +134,8 @@ TEST_F(BuiltinRunTest, MissingDiskDirectoryIsReportedAndNothingIsDone) {
                   consoleLines({"",
                                 "ERROR! Could not find the disk directory you "
                                 "specified...",
-                                "", "Directory Specified: " + shown + "\\", ""}))
+                                "", "Directory Specified: " + shown + "\\", ""}) +
+                  c.reasonLine)
         << shown;
     EXPECT_EQ(result.exitStatus, 1) << shown;
     EXPECT_TRUE(dir_.list("Work").empty()) << shown;

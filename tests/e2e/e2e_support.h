@@ -70,6 +70,20 @@ std::string titleBlock();
 std::string progress(const std::string& name);
 inline constexpr char kBell = '\a';
 
+// The sanitizers' runtime needs descriptors and address space of its own: a test that
+// starves the program of them is for the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 }  // namespace korvane::e2e
 
 #endif  // KORVANE_TESTS_E2E_E2E_SUPPORT_H_

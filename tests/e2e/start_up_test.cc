@@ -74,12 +74,51 @@ TEST(StartUpTest, MissingListingIsReported) {
   EXPECT_EQ(result.exitStatus, 1);
 }
 
-TEST(StartUpTest, ListingOnAnUnmappedDriveIsReported) {
+// A listing that is there but cannot be opened is no typo in its path: the report is
+// followed by the reason, which for a drive that is not mapped names the variable.
+TEST(StartUpTest, ListingThatCannotBeOpenedIsReportedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string shownPath;
+    std::string reasonLine;
+  } cases[] = {
+      {"the usage text's example, drive C: not mapped",
+       {"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"},
+       "C:\\PCB\\MAIN\\DIR20",
+       "opening C:\\PCB\\MAIN\\DIR20: drive C: is not mapped (KORVANE_DRIVE_C is not "
+       "set)"},
+      {"listing and disk directory on drive Q:, not mapped",
+       {"Q:\\PCB\\DIR20", "Q:\\DL20"},
+       "Q:\\PCB\\DIR20",
+       "opening Q:\\PCB\\DIR20: drive Q: is not mapped (KORVANE_DRIVE_Q is not set)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("DIR20", "DEMO.ZIP\r\n");
+    dir.folder("DL20");
+    Result result = runKorvane({.arguments = c.arguments, .directory = dir.path()});
+    EXPECT_EQ(result.console,
+              titleBlock() + listingReport(c.shownPath) + consoleLines({c.reasonLine}))
+        << c.what;
+    EXPECT_EQ(result.exitStatus, 1) << c.what;
+    EXPECT_EQ(dir.read("DIR20"), "DEMO.ZIP\r\n") << c.what;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"DIR20", "DL20"})) << c.what;
+  }
+}
+
+TEST(StartUpTest, ListingOpenWithoutADescriptorLeftIsReportedWithItsReason) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   ScratchDir dir;
-  Result result = runKorvane({.arguments = {"Q:\\PCB\\DIR20", "Q:\\DL20"},
+  dir.write("DIR20", "DEMO.ZIP\r\n");
+  dir.folder("DL20");
+  Result result = runKorvane({.arguments = {"DIR20", "DL20"},
                               .directory = dir.path(),
-                              .environment = {kFakeComspec}});
-  EXPECT_EQ(result.console, titleBlock() + listingReport("Q:\\PCB\\DIR20"));
+                              .wrapper = {"prlimit", "--nofile=5"}});
+  EXPECT_EQ(result.console, titleBlock() + listingReport("DIR20") +
+                                consoleLines({"opening DIR20: Too many open files"}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.read("DIR20"), "DEMO.ZIP\r\n");
 }
 
 TEST(StartUpTest, ListingThatIsADirectoryIsReported) {

@@ -121,22 +121,34 @@ TEST_F(BuildNameIndexTest, ListingThatCannotBeOpenedIsReported) {
       "ERROR! Could not open the PCBoard File Listing you specified...\r\n\r\n"
       "Listing Specified: C:\\PCB\\MAIN\\DIR20\r\n\r\n"
       "Please make sure the path\\filename is correct and run again...\r\n\r\n";
-  for (bool refused : {false, true}) {
+  // A listing that is not there is the fixed report alone; one that is there but
+  // cannot be opened adds the reason, which is no typo in the path.
+  struct Case {
+    const char* what;
+    const char* failure;  // null: the listing does not exist
+    std::string reasonLine;
+  } cases[] = {
+      {"missing", nullptr, ""},
+      {"refused", "opening C:\\PCB\\MAIN\\DIR20: Permission denied",
+       "opening C:\\PCB\\MAIN\\DIR20: Permission denied\r\n"},
+      {"no descriptor left", "opening C:\\PCB\\MAIN\\DIR20: Too many open files",
+       "opening C:\\PCB\\MAIN\\DIR20: Too many open files\r\n"},
+  };
+  for (const Case& c : cases) {
     FakePlatform fake;
     RunContext context(fake.platform);
     context.listingPath = kListing;
-    if (refused) {
+    if (c.failure != nullptr) {
       fake.files.files[kListing] = "DEMO.ZIP\r\n";
-      fake.files.failOn(FileOperation::kOpenForReading, kListing,
-                        "opening C:\\PCB\\MAIN\\DIR20: Permission denied");
+      fake.files.failOn(FileOperation::kOpenForReading, kListing, c.failure);
     }
     bool opened = true;
     Status s = buildNameIndex(context, &opened);
-    EXPECT_TRUE(s.ok()) << refused << ": " << s.message();
-    EXPECT_FALSE(opened) << refused;
-    EXPECT_EQ(fake.console.text(), report) << refused;
-    EXPECT_EQ(context.nameIndex.nameCount(), 0u) << refused;
-    EXPECT_FALSE(context.channel1.isOpen()) << refused;
+    EXPECT_TRUE(s.ok()) << c.what << ": " << s.message();
+    EXPECT_FALSE(opened) << c.what;
+    EXPECT_EQ(fake.console.text(), report + c.reasonLine) << c.what;
+    EXPECT_EQ(context.nameIndex.nameCount(), 0u) << c.what;
+    EXPECT_FALSE(context.channel1.isOpen()) << c.what;
   }
 }
 

@@ -56,7 +56,7 @@ class MemoryFileSystem : public FileSystem {
       return Status::Failure(f->message);
     }
     auto it = files.find(dosPath);
-    if (it == files.end()) return Status::Failure("opening " + dosPath + ": not found");
+    if (it == files.end()) return Status::NotFound("opening " + dosPath + ": not found");
     *file = std::make_unique<Source>(*this, dosPath, it->second);
     return Status::Ok();
   }
@@ -74,12 +74,13 @@ class MemoryFileSystem : public FileSystem {
       return Status::Failure(f->message);
     }
     auto it = files.find(dosPath);
-    if (it == files.end()) return Status::Failure("size of " + dosPath + ": not found");
+    if (it == files.end()) return Status::NotFound("size of " + dosPath + ": not found");
     *size = it->second.size();
     return Status::Ok();
   }
-  bool isDirectory(const std::string& dosPath) override {
-    return directories.contains(dosPath);
+  Status checkDirectory(const std::string& dosPath) override {
+    if (directories.contains(dosPath)) return Status::Ok();
+    return Status::NotFound("finding " + dosPath + ": not found");
   }
   bool exists(const std::string& dosPath) override {
     return files.contains(dosPath) || directories.contains(dosPath);
@@ -108,7 +109,7 @@ class MemoryFileSystem : public FileSystem {
       }
     }
     auto it = files.find(from);
-    if (it == files.end()) return Status::Failure("copying " + from + ": not found");
+    if (it == files.end()) return Status::NotFound("copying " + from + ": not found");
     files[to] = it->second;
     return Status::Ok();
   }

@@ -1,5 +1,6 @@
 #include "platform/base/status.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace korvane {
@@ -12,13 +13,19 @@ Status Status::Failure(std::string message, int code) {
   return s;
 }
 
+Status Status::NotFound(std::string message) {
+  Status s = Failure(std::move(message));
+  s.notFound_ = true;
+  return s;
+}
+
 Status Status::FromErrno(std::string_view operation, std::string_view path, int err) {
   std::string message(operation);
   message += ' ';
   message += path;
   message += ": ";
   message += std::strerror(err);
-  Status s = Failure(std::move(message));
+  Status s = err == ENOENT ? NotFound(std::move(message)) : Failure(std::move(message));
   s.systemError_ = err;
   return s;
 }

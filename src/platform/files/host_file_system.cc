@@ -29,8 +29,9 @@ namespace {
 constexpr std::size_t kSinkBufferSize = 64 * 1024;
 constexpr std::size_t kCopyChunkSize = 64 * 1024;
 
+// A directory or a device where a file is expected counts as no file at all.
 Status notRegular(std::string_view operation, const std::string& name) {
-  return Status::Failure(std::string(operation) + " " + name + ": not a regular file");
+  return Status::NotFound(std::string(operation) + " " + name + ": not a regular file");
 }
 
 class HostByteSource final : public ByteSource {
@@ -300,11 +301,19 @@ Status HostFileSystem::fileSize(const std::string& dosPath, std::uint64_t* size)
   return Status::Ok();
 }
 
-bool HostFileSystem::isDirectory(const std::string& dosPath) {
-  std::string host;
+Status HostFileSystem::checkDirectory(const std::string& dosPath) {
+  std::string host, name;
+  Status s = resolve("finding", dosPath, &host, &name);
+  if (!s.ok()) return s;
   struct stat st;
-  return resolver_.resolve(dosPath, &host).ok() && stat(host.c_str(), &st) == 0 &&
-         S_ISDIR(st.st_mode);
+  if (stat(host.c_str(), &st) != 0) {
+    // A file where a directory of the path should be is one more directory not there.
+    int err = errno == ENOTDIR ? ENOENT : errno;
+    return Status::FromErrno("finding", name, err);
+  }
+  if (!S_ISDIR(st.st_mode))
+    return Status::NotFound("finding " + name + ": not a directory");
+  return Status::Ok();
 }
 
 bool HostFileSystem::exists(const std::string& dosPath) {

@@ -34,7 +34,7 @@ class HostFileSystem : public FileSystem {
   Status openForWriting(const std::string& dosPath,
                         std::unique_ptr<ByteSink>* file) override;
   Status fileSize(const std::string& dosPath, std::uint64_t* size) override;
-  bool isDirectory(const std::string& dosPath) override;
+  Status checkDirectory(const std::string& dosPath) override;
   bool exists(const std::string& dosPath) override;
   std::vector<std::string> caseTwins(const std::string& dosPath,
                                      bool everyComponent) override;

@@ -18,17 +18,15 @@ void noDescription(RunContext& context, const Status&) {
 
 void nothing(RunContext&, const Status&) {}
 
-void listingFailure(RunContext& context, const Status&) { reportListingFailure(context); }
-
 struct GuardReaction {
   Guard guard;
   void (*react)(RunContext&, const Status&);
 };
 
 constexpr GuardReaction kReactions[] = {
-    {Guard::kVersion, versionFailure},  {Guard::kListing, listingFailure},
-    {Guard::kFileList, listingFailure}, {Guard::kTempFile, reportTempFailure},
-    {Guard::kFileIdProbe, nothing},     {Guard::kDescSdiProbe, noDescription},
+    {Guard::kVersion, versionFailure},        {Guard::kListing, reportListingFailure},
+    {Guard::kFileList, reportListingFailure}, {Guard::kTempFile, reportTempFailure},
+    {Guard::kFileIdProbe, nothing},           {Guard::kDescSdiProbe, noDescription},
 };
 
 }  // namespace

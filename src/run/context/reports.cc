@@ -57,11 +57,15 @@ void reportVersionFailure(Console& console) {
   console.printLine("");
 }
 
-void reportListingFailure(RunContext& context) {
+void reportListingFailure(RunContext& context, const Status& why) {
   reportOpenFailure(context.console,
                     "ERROR! Could not open the PCBoard File Listing you specified...",
                     "Listing Specified: ", context.listingPath,
                     "Please make sure the path\\filename is correct and run again...");
+  // A file that is there but cannot be opened (no descriptor left, access refused, a
+  // drive not mapped) is no typo in the path; the advice alone would send the sysop
+  // looking for one.
+  if (!why.notFound()) context.console.printLine(why.message());
 }
 
 void reportTempFailure(RunContext& context, const Status& why) {
@@ -83,11 +87,12 @@ void reportListingNotWritable(RunContext& context, const Status& why) {
   console.printLine("");
 }
 
-void reportMissingDiskDirectory(RunContext& context) {
+void reportMissingDiskDirectory(RunContext& context, const Status& why) {
   Console& console = context.console;
   beginPathReport(console, "ERROR! Could not find the disk directory you specified...",
                   "Directory Specified: ", context.diskDir);
   console.printLine("");
+  if (!why.notFound()) console.printLine(why.message());
 }
 
 void reportEscAbort(Console& console) {

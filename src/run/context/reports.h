@@ -15,13 +15,16 @@ struct RunContext;
 
 void printTitle(Console& console);
 void reportVersionFailure(Console& console);
-void reportListingFailure(RunContext& context);
+// The listing (or the directory capture) cannot be opened. Unless the failure `why`
+// means only that the file is not there, its reason follows the report.
+void reportListingFailure(RunContext& context, const Status& why);
 // The scratch output could not be made, for the reason `why` gives.
 void reportTempFailure(RunContext& context, const Status& why);
 // The listing cannot be replaced, for the reason `why` gives.
 void reportListingNotWritable(RunContext& context, const Status& why);
-// The built-in command layer was given a disk directory that does not exist.
-void reportMissingDiskDirectory(RunContext& context);
+// The built-in command layer was given a disk directory that does not exist, or that
+// cannot be looked at: unless `why` means only that it is not there, its reason follows.
+void reportMissingDiskDirectory(RunContext& context, const Status& why);
 void reportEscAbort(Console& console);
 // The listing names a file that the run itself creates, overwrites or deletes.
 void reportScratchListing(RunContext& context);

@@ -159,6 +159,37 @@ TEST_F(HostFileSystemTest, OnlyRegularFilesOpenAndNothingIsCreated) {
   EXPECT_EQ(tree(), before);
 }
 
+// The reports word a file that is simply not there apart from one that cannot be
+// looked at: a drive without its variable is no missing file.
+TEST_F(HostFileSystemTest, FailuresSayWhetherNothingIsThere) {
+  std::filesystem::create_directory(host("SubDir"));
+  write("File.txt", "x");
+  struct Case {
+    std::string dosPath;
+    bool opens, openNotFound;             // openForReading
+    bool isDirectory, directoryNotFound;  // checkDirectory
+  } cases[] = {
+      {"C:\\FILE.TXT", true, false, false, true},
+      {"C:\\SUBDIR", false, true, true, false},
+      {"C:\\MISSING", false, true, false, true},
+      {"C:\\NODIR\\MISSING", false, true, false, true},
+      {"C:\\FILE.TXT\\BELOW", false, true, false, true},
+      {"D:\\NULL", false, true, false, true},
+      {"Q:\\X", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ByteSource> source;
+    Status s = files_.openForReading(c.dosPath, &source);
+    EXPECT_EQ(s.ok(), c.opens) << c.dosPath << ": " << s.message();
+    EXPECT_EQ(s.notFound(), c.openNotFound) << c.dosPath << ": " << s.message();
+    s = files_.checkDirectory(c.dosPath);
+    EXPECT_EQ(s.ok(), c.isDirectory) << c.dosPath << ": " << s.message();
+    EXPECT_EQ(s.notFound(), c.directoryNotFound) << c.dosPath << ": " << s.message();
+  }
+  EXPECT_EQ(files_.checkDirectory("Q:\\X").message(),
+            "finding Q:\\X: drive Q: is not mapped (KORVANE_DRIVE_Q is not set)");
+}
+
 TEST_F(HostFileSystemTest, ReadsEveryByteAsStored) {
   const std::string bytes = mixedBytes(200 * 1024 + 17);
   write("Data.Bin", bytes);
