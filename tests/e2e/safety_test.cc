@@ -195,5 +195,26 @@ TEST_F(SafetyTest, InterruptOutsideTheMergeRemovesTheScratchFiles) {
   }
 }
 
+// The console does not stop at the last thing the run printed: its last line says the
+// run was interrupted, and what became of the listing.
+TEST_F(SafetyTest, InterruptSaysWhatBecameOfTheListing) {
+  struct Case {
+    std::string signalOn;
+    std::string lastLine;
+  } cases[] = {
+      {"PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL",
+       "Interrupted - the listing is unchanged."},
+      {"IF EXIST C:\\PCB\\MAIN\\DIR20 DEL C:\\PCB\\MAIN\\DIR20>NUL",
+       "Interrupted - the listing is whole."},
+  };
+  for (const Case& c : cases) {
+    Result result = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "",
+                              {"FAKE_SIGNAL_ON=" + c.signalOn});
+    EXPECT_EQ(result.exitStatus, 128 + 15) << c.signalOn;
+    const std::string ending = "\r\n" + c.lastLine + "\r\n";
+    EXPECT_TRUE(result.console.ends_with(ending)) << c.signalOn << "\n" << result.console;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::e2e

@@ -31,6 +31,11 @@ char gScratchPaths[SignalInterrupts::kMaxScratchFiles][PATH_MAX];
 std::atomic<int> gScratchCount{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the count");
 
+// Set once interrupts were first held: an interrupt from then on acts only after the
+// listing was rebuilt whole, or left as it was.
+std::atomic<bool> gMergeBegun{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+
 // What each crash signal did before, so that after the terminal is back the signal
 // takes that course: the default, or a sanitizer's report.
 struct sigaction gPreviousCrashActions[std::size(kCrashSignals)];
@@ -40,6 +45,29 @@ sigset_t interruptSet() {
   sigemptyset(&set);
   for (int sig : kInterruptSignals) sigaddset(&set, sig);
   return set;
+}
+
+// The console would otherwise stop at whatever the run last printed. The line starts
+// on a line of its own, since the console may be in the middle of one. A console that
+// is gone raises no SIGPIPE here: the signal stays blocked until the process ends.
+// Only write(2): the file layer's writeAll words its failures in an allocated Status.
+void sayInterrupted() {
+  static constexpr char kUnchanged[] = "\r\nInterrupted - the listing is unchanged.\r\n";
+  static constexpr char kWhole[] = "\r\nInterrupted - the listing is whole.\r\n";
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipe, nullptr);
+  bool whole = gMergeBegun.load(std::memory_order_relaxed);
+  const char* data = whole ? kWhole : kUnchanged;
+  std::size_t left = whole ? sizeof kWhole - 1 : sizeof kUnchanged - 1;
+  while (left > 0) {
+    ssize_t written = ::write(STDOUT_FILENO, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
 }
 
 void onInterrupt(int sig) {
@@ -54,6 +82,7 @@ void onInterrupt(int sig) {
   // What the console held back goes out before the process does.
   writeConsoleTextInSignalHandler();
   restoreTerminal();
+  sayInterrupted();
   _exit(128 + sig);
 }
 
@@ -151,6 +180,7 @@ void SignalInterrupts::noteScratchFile(const std::string& dosPath) {
 }
 
 void SignalInterrupts::holdInterrupts() {
+  gMergeBegun.store(true, std::memory_order_relaxed);
   sigset_t set = interruptSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
