@@ -602,6 +602,42 @@ TEST_F(BuiltinRunTest, AnArchiveReplacedMidRunGetsTheSizeAndDateOfTheFileRead) {
                                     "New B, a longer text than the old one"));
 }
 
+// A run short of address space (the workers' stacks and malloc arenas are what it
+// runs out of first) or of processes (a thread counts as one) goes on with fewer
+// threads, or none, and still gets every entry. The processes are those of a user of
+// the run's own, which no other process uses, as root's are not counted.
+TEST_F(BuiltinRunTest, ShortOfMemoryOrThreadsEveryEntryIsStillMade) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers need address space and threads";
+  std::string entries;
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP", "FOUR.ZIP"}) {
+    make(name, {"zip", "-q", "-X", "-9"}, {"README.TXT"}, std::string(name) + " DIZ\r\n");
+  }
+  for (const char* name : {"FOUR.ZIP", "ONE.ZIP", "THREE.ZIP", "TWO.ZIP"}) {
+    entries += entryLine(name, sizeOf(name), "01-05-96", std::string(name) + " DIZ");
+  }
+  const std::string user = std::to_string(200000 + getpid() % 100000);
+  std::vector<Lines> wrappers = {{"prlimit", "--as=" + std::to_string(100000 * 1024)},
+                                 {"prlimit", "--as=" + std::to_string(60000 * 1024)}};
+  for (int processes = 1; processes <= 9; ++processes) {
+    wrappers.push_back({"prlimit", "--nproc=" + std::to_string(processes), "setpriv",
+                        "--reuid=" + user, "--regid=" + user, "--clear-groups"});
+  }
+  for (const Lines& wrapper : wrappers) {
+    const std::string what = wrapper[1];
+    dir_.write("Lists/Dir20", kOldListing);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), std::stoi(user), std::stoi(user)), 0);
+    }
+    ASSERT_EQ(::chown(dir_.path().c_str(), std::stoi(user), std::stoi(user)), 0);
+    Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                                .directory = dir_.path() + "/Work",
+                                .wrapper = wrapper});
+    EXPECT_EQ(result.exitStatus, 0) << what << "\n" << result.console;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing + entries) << what;
+    EXPECT_EQ(dir_.list("Work"), Lines{}) << what;
+  }
+}
+
 // The built-in layer keeps the scratch files of the current directory in memory: a
 // folder standing at one of their names there is in nobody's way.
 TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {

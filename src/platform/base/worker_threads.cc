@@ -1,8 +1,7 @@
 #include "platform/base/worker_threads.h"
 
+#include <new>
 #include <utility>
-
-#include "platform/base/blocked_signals.h"
 
 namespace korvane {
 
@@ -17,10 +16,17 @@ constexpr std::size_t kTasksPerWake = 4;
 }  // namespace
 
 WorkerThreads::WorkerThreads(std::size_t count) {
-  BlockedSignals blocked;  // a new thread starts with the mask of the one making it
-  threads_.reserve(count);
+  try {
+    threads_.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return;  // no room even to keep them: none
+  }
   for (std::size_t worker = 0; worker < count; ++worker) {
-    threads_.emplace_back([this, worker] { run(worker); });
+    threads_.emplace_back();
+    if (!threads_.back().start([this, worker] { run(worker); })) {
+      threads_.pop_back();
+      return;
+    }
   }
 }
 
@@ -31,7 +37,7 @@ WorkerThreads::~WorkerThreads() {
     tasks_.clear();
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (SmallThread& thread : threads_) thread.join();
 }
 
 void WorkerThreads::post(Task task) {

@@ -1,7 +1,9 @@
 // WorkerThreads runs tasks on a few threads of its own, the oldest task first. The
 // threads hold every signal that can be held, so that signals reach the main thread,
-// whose handlers end the process at once. Going away, it drops the tasks still waiting,
-// lets the workers finish the ones at hand, and joins them.
+// whose handlers end the process at once, and have small stacks. Where the system
+// cannot make as many threads as asked (short of memory, or of processes), it works
+// with those it could make, perhaps none: count() says how many. Going away, it drops
+// the tasks still waiting, lets the workers finish the ones at hand, and joins them.
 #ifndef KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
 #define KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
 
@@ -10,8 +12,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/base/small_thread.h"
 
 namespace korvane {
 
@@ -26,6 +29,9 @@ class WorkerThreads {
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
 
+  // The threads running; a task posted when there are none is never run.
+  std::size_t count() const { return threads_.size(); }
+
   void post(Task task);
 
  private:
@@ -35,7 +41,7 @@ class WorkerThreads {
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<SmallThread> threads_;
 };
 
 }  // namespace korvane

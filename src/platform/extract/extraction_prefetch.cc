@@ -1,7 +1,6 @@
 #include "platform/extract/extraction_prefetch.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace korvane {
@@ -43,10 +42,10 @@ void ExtractionPrefetch::begin(std::string key, Reading reading) {
     jobs_.push_back(job);
   }
   if (!threads_) {
-    try {
-      threads_.emplace(workers_);
-    } catch (const std::system_error&) {
+    threads_.emplace(workers_);
+    if (threads_->count() == 0) {
       // No thread to read ahead on: the main thread reads every archive itself.
+      threads_.reset();
       std::lock_guard lock(mutex_);
       workers_ = 0;
       jobs_.clear();

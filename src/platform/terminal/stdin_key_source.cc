@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/base/blocked_signals.h"
+#include "platform/base/small_thread.h"
 
 namespace korvane {
 
@@ -18,19 +18,25 @@ namespace {
 
 constexpr unsigned char kEsc = 27;
 
+std::int64_t readClock() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // A copy of the monotonic clock that a poll reads for the cost of a memory load: even
 // a clock read without a system call costs more than the rest of a poll, and a poll
 // runs for every byte of every description. A thread of its own, with the signals that
 // can be held blocked so that they stay with the main thread, refreshes it every tick;
 // it is started by the first poll that finds nothing, so a run whose keyboard is a
-// file or nothing never starts it.
+// file or nothing never starts it. Where the system cannot make the thread, the polls
+// read the clock themselves.
 class TickingClock {
  public:
   static constexpr std::int64_t kTickNanoseconds = 200'000;
 
   TickingClock() : now_(readClock()) {
-    BlockedSignals blocked;  // a new thread starts with the mask of the one making it
-    thread_ = std::thread([this] { run(); });
+    ticking_ = thread_.start([this] { run(); });
   }
   ~TickingClock() {
     stop_.store(true);
@@ -39,15 +45,10 @@ class TickingClock {
   TickingClock(const TickingClock&) = delete;
   TickingClock& operator=(const TickingClock&) = delete;
 
-  // Never behind the real clock by more than a tick.
-  const std::atomic<std::int64_t>& now() const { return now_; }
+  // Never behind the real clock by more than a tick; null when nothing keeps it.
+  const std::atomic<std::int64_t>* now() const { return ticking_ ? &now_ : nullptr; }
 
  private:
-  static std::int64_t readClock() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-  }
   void run() {
     while (!stop_.load(std::memory_order_relaxed)) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(kTickNanoseconds));
@@ -57,12 +58,15 @@ class TickingClock {
 
   std::atomic<std::int64_t> now_;
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  bool ticking_ = false;
+  SmallThread thread_;  // last: it goes first, while what it reads is still there
 };
 
 }  // namespace
 
-const std::atomic<std::int64_t>& StdinKeySource::tickingClock() {
+std::int64_t StdinKeySource::readMonotonicClock() { return readClock(); }
+
+const std::atomic<std::int64_t>* StdinKeySource::tickingClock() {
   static TickingClock clock;
   return clock.now();
 }

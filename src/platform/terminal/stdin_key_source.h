@@ -5,7 +5,8 @@
 // that is closed or fails gives no keys; nothing is reported. Polls are for the main
 // thread. Unless a clock is injected, the first poll that finds nothing starts a thread
 // of its own that keeps a copy of the monotonic clock fresh; it blocks every signal
-// and runs until the process ends.
+// and runs until the process ends. Where no thread can be made, the polls read the
+// clock themselves.
 #ifndef KORVANE_PLATFORM_TERMINAL_STDIN_KEY_SOURCE_H_
 #define KORVANE_PLATFORM_TERMINAL_STDIN_KEY_SOURCE_H_
 
@@ -46,17 +47,24 @@ class StdinKeySource : public KeySource {
   // Consumes the rest of an escape sequence whose ESC was just taken.
   void skipEscapeSequence();
 
-  // The kept copy of the monotonic clock, started on first use.
-  static const std::atomic<std::int64_t>& tickingClock();
+  static std::int64_t readMonotonicClock();
+  // The kept copy of the monotonic clock, started on first use; null when no thread
+  // could be made to keep it.
+  static const std::atomic<std::int64_t>* tickingClock();
   std::int64_t now() {
     if (clock_ != nullptr) return clock_();
-    if (tickingNow_ == nullptr) tickingNow_ = &tickingClock();
+    if (!clockLookedFor_) {
+      tickingNow_ = tickingClock();
+      clockLookedFor_ = true;
+    }
+    if (tickingNow_ == nullptr) return readMonotonicClock();
     return tickingNow_->load(std::memory_order_relaxed);
   }
 
   const int fd_;
   const Clock clock_;
   const std::atomic<std::int64_t>* tickingNow_ = nullptr;
+  bool clockLookedFor_ = false;
   Kind kind_ = Kind::kStream;
   bool ended_ = false;
   bool quiet_ = false;
