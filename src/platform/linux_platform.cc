@@ -6,6 +6,7 @@
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/commands/comspec_interpreter.h"
 #include "platform/environment_options.h"
+#include "platform/extract/read_ahead.h"
 #include "platform/terminal/command_tail.h"
 #include "platform/terminal/standard_streams.h"
 #include "platform/terminal/terminal_mode.h"
@@ -33,6 +34,15 @@ std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
 }
 
 const char* environmentVariable(const char* name) { return std::getenv(name); }
+
+// The sysop's settings in the environment; the first one that is wrong fails the run
+// before anything is done.
+Status readSettings(std::chrono::milliseconds* toolTimeLimit,
+                    std::size_t* readAheadWorkers) {
+  Status s = toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), toolTimeLimit);
+  if (!s.ok()) return s;
+  return capReadAheadWorkers(std::getenv(kReadAheadVariable), readAheadWorkers);
+}
 
 }  // namespace
 
@@ -65,9 +75,9 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
                 std::string host;
                 return resolver_.resolve(dosPath, &host).ok() ? host : std::string();
               }),
-      settings_(toolTimeLimitFrom(std::getenv(kToolTimeLimitVariable), &toolTimeLimit_)),
-      extractor_(environmentToolLocator(), toolTimeLimit_, defaultPrefetchWorkers(),
-                 &sweep_),
+      readAheadWorkers_(defaultPrefetchWorkers()),
+      settings_(readSettings(&toolTimeLimit_, &readAheadWorkers_)),
+      extractor_(environmentToolLocator(), toolTimeLimit_, readAheadWorkers_, &sweep_),
       interpreter_(interpreterFor(resolver_, extractor_, scratch_, sweep_)),
       platform_{console_,    keys_,  files_,  listings_, *interpreter_,
                 interrupts_, locks_, report_, settings_, options_} {

@@ -61,6 +61,7 @@ class LinuxPlatform {
   HostRunLock locks_;
   ReportFile report_;
   std::chrono::milliseconds toolTimeLimit_;
+  std::size_t readAheadWorkers_;
   Status settings_;
   ExtractorChain extractor_;
   std::unique_ptr<CommandInterpreter> interpreter_;

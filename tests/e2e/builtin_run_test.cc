@@ -638,6 +638,43 @@ TEST_F(BuiltinRunTest, ShortOfMemoryOrThreadsEveryEntryIsStillMade) {
   }
 }
 
+// The read-ahead starts no thread the run cannot use (pinned to one processor) or
+// that the sysop did not allow; strace counts the threads made.
+TEST_F(BuiltinRunTest, ReadAheadThreadsFitTheProcessorsAndTheCap) {
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) {
+    make(name, kZip, {"README.TXT"}, std::string(name) + " DIZ\r\n");
+  }
+  const std::string trace = dir_.path() + "/trace";
+  const Lines strace = {"strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", trace};
+  struct Case {
+    const char* what;
+    Lines pin;
+    std::string setting;
+    int threads;
+  } cases[] = {
+      {"pinned to one processor", {"taskset", "-c", "0"}, "", 0},
+      {"none allowed", {}, "KORVANE_READ_AHEAD=0", 0},
+      {"one allowed", {}, "KORVANE_READ_AHEAD=1", 1},
+  };
+  for (const Case& c : cases) {
+    dir_.write("Lists/Dir20", kOldListing);
+    Lines wrapper = c.pin;
+    wrapper.insert(wrapper.end(), strace.begin(), strace.end());
+    // The leak check of a sanitized build cannot work under strace.
+    Lines environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    if (!c.setting.empty()) environment.push_back(c.setting);
+    Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                                .directory = dir_.path() + "/Work",
+                                .environment = environment,
+                                .wrapper = wrapper});
+    EXPECT_EQ(result.exitStatus, 0) << c.what << "\n" << result.console;
+    std::string traced = dir_.read("trace");
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), '\n'), c.threads) << c.what << "\n"
+                                                                         << traced;
+    EXPECT_NE(dir_.read("Lists/Dir20"), kOldListing) << c.what;
+  }
+}
+
 // The built-in layer keeps the scratch files of the current directory in memory: a
 // folder standing at one of their names there is in nobody's way.
 TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {

@@ -9,13 +9,13 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "platform/base/unique_fd.h"
 #include "platform/extract/formats/lzh_header_reader.h"
 #include "platform/extract/formats/zip_directory.h"
 #include "platform/extract/members/member_writer.h"
+#include "platform/extract/read_ahead.h"
 #include "platform/extract/tools/tool_forms.h"
 #include "platform/vocabulary/archiver_table.h"
 
@@ -141,10 +141,7 @@ const ChainDefinition* chainDefinitionFor(std::string_view archiverCommand) {
   return nullptr;
 }
 
-std::size_t defaultPrefetchWorkers() {
-  unsigned processors = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(processors > 1 ? processors - 1 : 1, 1, 8);
-}
+std::size_t defaultPrefetchWorkers() { return readAheadWorkersFor(usableProcessors()); }
 
 ExtractorChain::ExtractorChain(ToolLocator locate,
                                std::chrono::milliseconds toolTimeLimit,

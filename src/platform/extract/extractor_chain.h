@@ -63,8 +63,8 @@ struct ExtractionRecord {
   std::optional<ArchiveFacts> read;  // the file that was read, when one was
 };
 
-// How many worker threads read ahead: one fewer than the processors, at least one and
-// at most eight.
+// How many worker threads read ahead on the processors this process may use, before
+// the sysop's cap (read_ahead.h).
 std::size_t defaultPrefetchWorkers();
 
 class ExtractorChain : public ArchiveExtractor {
