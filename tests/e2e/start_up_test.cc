@@ -183,6 +183,27 @@ TEST(StartUpTest, ABadToolTimeLimitIsAFatalErrorBeforeAnythingIsDone) {
   }
 }
 
+TEST(StartUpTest, ABadReadAheadSettingIsAFatalErrorBeforeAnythingIsDone) {
+  for (const char* setting : {"abc", "-1", "1.5", "10000", "2 "}) {
+    ScratchDir dir;
+    dir.write("DIR20", "");
+    Result result =
+        runKorvane({.arguments = {"DIR20", "DL20"},
+                    .directory = dir.path(),
+                    .environment = {std::string("KORVANE_READ_AHEAD=") + setting}});
+    EXPECT_EQ(
+        result.console,
+        titleBlock() + std::string(1, kBell) +
+            consoleLines({"", std::string("FATAL ERROR: KORVANE_READ_AHEAD is \"") +
+                                  setting +
+                                  "\": it must be the most worker threads that read "
+                                  "archives ahead, a whole number from 0 to 9999"}))
+        << setting;
+    EXPECT_EQ(result.exitStatus, 2) << setting;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"DIR20"}) << setting;
+  }
+}
+
 TEST(StartUpTest, APathThatWouldLoseCharactersIsRefusedBeforeAnythingIsDone) {
   ScratchDir dir;
   dir.write("dir{20}", "");
