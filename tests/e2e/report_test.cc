@@ -236,7 +236,9 @@ TEST_F(ReportTest, BadSettingsAndReportPathsStopTheRunBeforeItDoesAnything) {
   make("GOOD.ZIP", kZip, {"README.TXT"}, "GOOD TOOL 1.0\r\n");
   dir_.folder("adir");
   dir_.write("afile", "x");
-  ::symlink((dir_.path() + "/nowhere/r").c_str(), (dir_.path() + "/dangling").c_str());
+  ASSERT_EQ(::symlink((dir_.path() + "/nowhere/r").c_str(),
+                      (dir_.path() + "/dangling").c_str()),
+            0);
   const struct {
     std::string setting;
     std::string said;

@@ -36,7 +36,9 @@ bool removeEntry(int dir, const char* name, unsigned char type, int depth) {
   }
   if (type != DT_DIR) return ::unlinkat(dir, name, 0) == 0;
   if (depth < kMaxRemovalDepth) {
-    ::fchmodat(dir, name, S_IRWXU, 0);
+    // A folder the tool left without permissions is opened and emptied only once
+    // they are back; one whose mode cannot be changed simply fails to open.
+    [[maybe_unused]] int changed = ::fchmodat(dir, name, S_IRWXU, 0);
     int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub >= 0) {
       removeContentsAt(sub, depth + 1);

@@ -37,7 +37,10 @@ std::string userName(uid_t uid) {
   if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
     return found->pw_name;
   }
-  return "#" + std::to_string(uid);
+  // Appended rather than joined with +: GCC 12 warns, wrongly, of an overlapping copy.
+  std::string unnamed = std::to_string(uid);
+  unnamed.insert(unnamed.begin(), '#');
+  return unnamed;
 }
 
 // The holder's claim: its process id, user and start time, on one line.

@@ -153,13 +153,16 @@ TEST_F(HostRunLockTest, ALockFileThatCannotBeTrustedIsRefused) {
          ::chmod(path.c_str(), 0666);
        },
        "may be opened by any user"},
-      {"a link", [](const std::string& path) { ::symlink("/dev/null", path.c_str()); },
+      {"a link",
+       [](const std::string& path) {
+         EXPECT_EQ(::symlink("/dev/null", path.c_str()), 0);
+       },
        "is a symbolic link"},
       {"a hard link",
        [](const std::string& path) {
          std::string other = path + ".other";
          ::close(::open(other.c_str(), O_CREAT | O_WRONLY, 0600));
-         ::link(other.c_str(), path.c_str());
+         EXPECT_EQ(::link(other.c_str(), path.c_str()), 0);
        },
        "has other names"},
       {"a directory", [](const std::string& path) { ::mkdir(path.c_str(), 0700); },
