@@ -425,7 +425,9 @@ def make_area(n=5000, mix='zip', seed=1, work=DEFAULT_WORK, jobs=None,
     os.makedirs(files_dir)
     os.makedirs(files_dir + '.work')
     plan = make_plan(n, mix, seed, corpus_names)
-    jobs = jobs or os.cpu_count() or 1
+    # The processors this process may run on (taskset, a container's cpuset), not all
+    # the machine has.
+    jobs = jobs or len(os.sched_getaffinity(0)) or 1
     chunk = max(1, min(200, n // (jobs * 4) or 1))
     work_items = [(plan[i:i + chunk], files_dir, seed, corpus, corpus_names)
                   for i in range(0, n, chunk)]
@@ -462,7 +464,7 @@ def main():
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--work', default=DEFAULT_WORK,
                     help='cache directory (default %(default)s)')
-    ap.add_argument('--jobs', type=int, default=None, help='processes (default: cores)')
+    ap.add_argument('--jobs', type=int, default=None, help='processes (default: the processors it may run on)')
     ap.add_argument('--corpus', default=DEFAULT_CORPUS)
     a = ap.parse_args()
     try:
