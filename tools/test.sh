@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-packages.sh
+tools/install-packages.sh --test
 jobs=$(nproc)
 
 # dpkg-buildflags adds the hardening (fortified calls, whose results must be looked

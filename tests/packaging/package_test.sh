@@ -68,6 +68,7 @@ expect_entry -rw-r--r-- usr/share/man/man1/korvane-areas.1.gz
 expect_entry -rw-r--r-- usr/share/doc/korvane/copyright
 expect_entry -rw-r--r-- usr/share/doc/korvane/changelog.gz
 expect_entry -rw-r--r-- usr/share/doc/korvane/README.md
+expect_entry -rw-r--r-- usr/share/lintian/overrides/korvane
 if grep -Ev ' root/root ' "$work/contents"; then fail "files not owned by root/root"; fi
 for unwanted in usr/share/man/man1/korvane.1 usr/share/man/man1/korvane-areas.1 \
   usr/share/doc/korvane/LICENSE; do
@@ -91,6 +92,11 @@ expect_gzip usr/share/doc/korvane/changelog.gz packaging/changelog
 changelog_version=$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)
 [ "$changelog_version" = "$version" ] ||
   fail "packaging/changelog begins with version $changelog_version, not $version"
+# The latest entry is signed by the maintainer the control file names.
+gzip -dc "$work/root/usr/share/doc/korvane/changelog.gz" > "$work/changelog"
+signed=$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)
+[ "$signed" = "$(field Maintainer)" ] ||
+  fail "the changelog is signed by \"$signed\", the control file names \"$(field Maintainer)\""
 cmp -s "$work/root/usr/share/doc/korvane/copyright" "$source/packaging/copyright" ||
   fail "the copyright file is not packaging/copyright"
 
