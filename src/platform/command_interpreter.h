@@ -5,6 +5,7 @@
 #ifndef KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 #define KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ struct LeftOutEntry {
   bool operator==(const LeftOutEntry&) const = default;
 };
 
+// How long a command line, and each path in it, may be for an interpreter.
+struct CommandLimits {
+  std::size_t longestLine;  // characters of a whole line
+  std::size_t longestPath;  // characters of one path in it
+};
+
+// A DOS command interpreter takes 124 characters a line, whatever paths they hold.
+inline constexpr CommandLimits kDosCommandLimits = {124, 124};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
@@ -41,6 +51,10 @@ class CommandInterpreter {
   // interpreter: it takes every character of a line literally, and its DIR of a
   // directory that does not exist lists nothing, so the run judges such things itself.
   virtual bool isBuiltIn() const = 0;
+  // How long the lines this interpreter is handed, and the paths in them, may be: the
+  // run checks the longest lines it will compose against them before any work, and
+  // refuses a longer line (error 5). An outside interpreter has DOS's limits.
+  virtual CommandLimits commandLimits() const { return kDosCommandLimits; }
   // What came of the archiver command of the last line run: a description member
   // written, or why none was. kUnknown when that line ran no archiver command, or when
   // the interpreter cannot see into what it runs.

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_interpreter.h"
 #include "platform/vocabulary/archiver_table.h"
 #include "run/context/run_context.h"
 #include "shell/command_lines.h"
-#include "shell/run_shell.h"
 
 namespace korvane {
 namespace {
@@ -44,13 +44,34 @@ std::vector<PlannedLine> plannedLines(const RunContext& c) {
 }  // namespace
 
 Status checkCommandLengths(const RunContext& context) {
+  CommandLimits limits = context.platform.interpreter.commandLimits();
   for (const PlannedLine& planned : plannedLines(context)) {
-    if (planned.line.size() <= kLongestCommandLine) continue;
+    if (planned.line.size() <= limits.longestLine) continue;
     return Status::Failure("the path " + *planned.path +
                            " is too long: it makes the command line \"" + planned.line +
                            "\" " + std::to_string(planned.line.size()) +
                            " characters long, and the command interpreter takes " +
-                           std::to_string(kLongestCommandLine));
+                           std::to_string(limits.longestLine));
+  }
+  // Each path the lines hold, the longest archive's among them, within the limit for
+  // one path.
+  struct PlannedPath {
+    std::string path;
+    const std::string* blamed;
+  };
+  const PlannedPath paths[] = {
+      {context.listingPath, &context.listingPath},
+      {context.backupPath, &context.listingPath},
+      {context.tempPath, &context.listingPath},
+      {context.diskDir + kLongestFileName, &context.diskDir},
+  };
+  for (const PlannedPath& planned : paths) {
+    if (planned.path.size() <= limits.longestPath) continue;
+    return Status::Failure("the path " + *planned.blamed +
+                           " is too long: it makes the path " + planned.path + " " +
+                           std::to_string(planned.path.size()) +
+                           " characters long, and the command interpreter takes " +
+                           std::to_string(limits.longestPath) + " for a path");
   }
   return Status::Ok();
 }

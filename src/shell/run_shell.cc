@@ -6,11 +6,12 @@
 namespace korvane {
 
 Status runShell(RunContext& context, const std::string& commandLine) {
-  if (commandLine.size() > kLongestCommandLine) {
+  std::size_t longest = context.platform.interpreter.commandLimits().longestLine;
+  if (commandLine.size() > longest) {
     return Status::Failure("running \"" + commandLine + "\": the command line has " +
                                std::to_string(commandLine.size()) +
                                " characters, more than the command interpreter takes (" +
-                               std::to_string(kLongestCommandLine) + ")",
+                               std::to_string(longest) + ")",
                            kIllegalFunctionCall);
   }
   // What the program printed must stand before whatever the command prints.

@@ -1,10 +1,10 @@
 // runShell hands one command line to the command interpreter and waits for it. Only
-// whether the interpreter could run it comes back; a line too long for the
-// interpreter is refused before anything runs (error 5).
+// whether the interpreter could run it comes back; a line longer than the interpreter
+// takes (CommandInterpreter::commandLimits: 124 characters for a DOS interpreter) is
+// refused before anything runs (error 5).
 #ifndef KORVANE_SHELL_RUN_SHELL_H_
 #define KORVANE_SHELL_RUN_SHELL_H_
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,9 +13,6 @@
 namespace korvane {
 
 struct RunContext;
-
-// The longest command line the interpreter takes.
-inline constexpr std::size_t kLongestCommandLine = 124;
 
 Status runShell(RunContext& context, const std::string& commandLine);
 // Runs the lines in order; stops at the first that cannot be run.

@@ -100,6 +100,30 @@ TEST_F(BuiltinRunTest, DosPathsOnAMappedDrive) {
             kOldListing + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"));
 }
 
+// The built-in layer hands no line to a DOS interpreter, so the 124 characters of
+// one do not bound it: a listing path of 60 characters and a disk directory of 100,
+// which would make lines far past that, are used as given.
+TEST_F(BuiltinRunTest, LongLinuxPathsAreTakenAsTheyAre) {
+  const std::string lists = "Lists/" + std::string(45, 'l');
+  const std::string files = std::string(97, 'f');
+  dir_.write(lists + "/Dir20", kOldListing);
+  dir_.folder(files);
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  std::filesystem::rename(dir_.path() + "/Files/DEMO.ZIP",
+                          dir_.path() + "/" + files + "/DEMO.ZIP");
+  const std::string listing = "../" + lists + "/dir20";
+  const std::string diskDir = "../" + files;
+  ASSERT_EQ(listing.size(), 60u);
+  ASSERT_EQ(diskDir.size(), 100u);
+  Result result = run({listing, diskDir});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.read(lists + "/Dir20"),
+            kOldListing + entryLine("DEMO.ZIP",
+                                    std::filesystem::file_size(dir_.path() + "/" + files +
+                                                               "/DEMO.ZIP"),
+                                    "01-05-96", "Demo"));
+}
+
 TEST_F(BuiltinRunTest, UnmappedDriveGivesTheListingReport) {
   Result result = run({"Q:\\LISTS\\DIR20", "Q:\\FILES"});
   EXPECT_NE(result.console.find("Listing Specified: Q:\\LISTS\\DIR20\r\n"),

@@ -40,10 +40,12 @@ TEST(ExitStatusTest, EachWayOfEndingHasItsOwnStatus) {
        {"../DIR20", "../Files"},
        1},
       {"disk directory missing", [](ScratchDir&) {}, {"../DIR20", "../NOSUCH"}, 1},
+      // A path too long for the DOS interpreter the run hands its lines to.
       {"fatal error",
        [&](ScratchDir& d) { d.folder(tooLong); },
        {"../DIR20", "../" + tooLong},
-       2},
+       2,
+       {"COMSPEC=" FAKE_COMSPEC_BINARY}},
       {"bad setting",
        [](ScratchDir&) {},
        {"../DIR20", "../Files"},

@@ -20,8 +20,9 @@ std::string pathOf(std::size_t length, const std::string& head, const std::strin
 
 // The result for the command line `listing diskDir` in `dialect`.
 Status checkFor(const std::string& listing, const std::string& diskDir,
-                ShellDialect dialect = {}) {
+                ShellDialect dialect = {}, CommandLimits limits = kDosCommandLimits) {
   FakePlatform fake;
+  fake.interpreter.setCommandLimits(limits);
   RunContext context(fake.platform);
   EXPECT_EQ(parseCommandLine(context, listing + " " + diskDir), CommandLineOutcome::kRun);
   context.dialect = dialect;
@@ -87,6 +88,50 @@ TEST(CheckCommandLengthsTest, ListingWithoutExtensionHasLongerBackupAndScratchNa
   EXPECT_TRUE(checkFor(fits, "D:\\DL20").ok());
   EXPECT_EQ(checkFor(over, "D:\\DL20").message(),
             tooLong(over, "COPY " + over + ".BAK + " + over + ".TMP " + over + ">NUL"));
+}
+
+// The limits are the interpreter's: a layer that takes lines of any length and paths
+// of up to 4095 characters takes what DOS would refuse, and names the path that
+// passes its own limit.
+TEST(CheckCommandLengthsTest, TheInterpretersOwnLimitsHold) {
+  const CommandLimits kLinux = {std::size_t(-1), 4095};
+  const std::string listing60 = pathOf(60, "C:\\", "\\DIR20");
+  const std::string diskDir100 = pathOf(100, "D:\\", "\\");
+  const std::string listing4091 = pathOf(4091, "C:\\", "");  // its .BAK has 4095
+  const std::string listing4092 = pathOf(4092, "C:\\", "");
+  const std::string diskDir4083 = pathOf(4083, "D:\\", "\\");  // 4095 with a name
+  const std::string diskDir4084 = pathOf(4084, "D:\\", "\\");
+  const struct {
+    std::string listing;
+    std::string diskDir;
+    CommandLimits limits;
+    std::string error;  // the start of it; empty when the paths pass
+  } cases[] = {
+      {listing60, "D:\\DL20", kDosCommandLimits,
+       "the path " + listing60 + " is too long"},
+      {"C:\\PCB\\DIR20", diskDir100, kDosCommandLimits,
+       "the path " + diskDir100 + " is too long"},
+      {listing60, diskDir100, kLinux, ""},
+      {listing4091, diskDir4083, kLinux, ""},
+      {listing4092, "D:\\DL20", kLinux,
+       "the path " + listing4092 + " is too long: it makes the path " + listing4092 +
+           ".BAK 4096 characters long, and the command interpreter takes 4095 for a "
+           "path"},
+      {"C:\\PCB\\DIR20", diskDir4084, kLinux,
+       "the path " + diskDir4084 + " is too long: it makes the path " + diskDir4084 +
+           "NNNNNNNN.EEE 4096 characters long, and the command interpreter takes 4095 "
+           "for a path"},
+  };
+  for (const auto& c : cases) {
+    Status s = checkFor(c.listing, c.diskDir, {}, c.limits);
+    if (c.error.empty()) {
+      EXPECT_TRUE(s.ok()) << c.listing.size() << " " << c.diskDir.size() << ": "
+                          << s.message().substr(0, 200);
+    } else {
+      EXPECT_EQ(s.message().substr(0, c.error.size()), c.error)
+          << c.listing.size() << " " << c.diskDir.size();
+    }
+  }
 }
 
 }  // namespace

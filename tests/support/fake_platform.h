@@ -82,6 +82,9 @@ class RecordingInterpreter : public CommandInterpreter {
   bool isBuiltIn() const override { return builtIn_; }
   // Whether the run takes this interpreter for the program's own command layer.
   void setBuiltIn(bool builtIn) { builtIn_ = builtIn; }
+  // DOS's limits unless a test sets others.
+  CommandLimits commandLimits() const override { return limits_; }
+  void setCommandLimits(CommandLimits limits) { limits_ = limits; }
   // What lastExtraction() answers after every line; kUnknown unless a test sets it.
   ExtractionOutcome lastExtraction() const override { return extraction_; }
   void setLastExtraction(ExtractionOutcome outcome) { extraction_ = std::move(outcome); }
@@ -104,6 +107,7 @@ class RecordingInterpreter : public CommandInterpreter {
   std::vector<std::string> prefetched_;
   Effect effect_;
   bool builtIn_ = false;
+  CommandLimits limits_ = kDosCommandLimits;
   ExtractionOutcome extraction_;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/commands/builtin_interpreter.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <limits>
 #include <new>
 
 #include "platform/base/dos_case.h"
@@ -37,6 +39,10 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
   for (const BuiltinCommand& command : commands_) {
     nameWords_.push_back(splitWords(dosUpper(command.name)));
   }
+}
+
+CommandLimits BuiltinInterpreter::commandLimits() const {
+  return {std::numeric_limits<std::size_t>::max(), PATH_MAX - 1};
 }
 
 Status BuiltinInterpreter::run(const std::string& commandLine) {

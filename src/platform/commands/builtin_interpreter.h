@@ -31,6 +31,9 @@ class BuiltinInterpreter : public CommandInterpreter {
 
   Status run(const std::string& commandLine) override;
   bool isBuiltIn() const override { return true; }
+  // No line is handed to a shell, so a line may be as long as it comes; each path in
+  // it is one the system can take (PATH_MAX, its final NUL aside).
+  CommandLimits commandLimits() const override;
   ExtractionOutcome lastExtraction() const override { return lastExtraction_; }
   std::optional<ArchiveFacts> lastArchiveRead() const override {
     return lastArchiveRead_;

@@ -89,6 +89,14 @@ class BuiltinInterpreterTest : public ::testing::Test {
   BuiltinInterpreter interpreter_{resolver_, standardBuiltinCommands(extractor_)};
 };
 
+// No line goes to a shell: a line may be of any length, a path of up to the 4095
+// characters the system takes.
+TEST_F(BuiltinInterpreterTest, TakesLinesOfAnyLengthAndLinuxPaths) {
+  CommandLimits limits = interpreter_.commandLimits();
+  EXPECT_EQ(limits.longestLine, std::size_t(-1));
+  EXPECT_EQ(limits.longestPath, 4095u);
+}
+
 TEST_F(BuiltinInterpreterTest, RedirectionTakesTheOutput) {
   const Case cases[] = {
       {"DEL MISSING", {}, {}, kNotFound},

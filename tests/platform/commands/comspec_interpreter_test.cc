@@ -50,6 +50,14 @@ TEST_F(ComspecInterpreterTest, PassesSwitchAndLineAsTwoArguments) {
   EXPECT_EQ(scratch_.path() + "\n", ScratchDirectory::readFile("pwd.out"));
 }
 
+// A DOS interpreter takes 124 characters a line.
+TEST_F(ComspecInterpreterTest, TakesLinesOfDosLength) {
+  ComspecInterpreter interpreter("/bin/true");
+  CommandLimits limits = interpreter.commandLimits();
+  EXPECT_EQ(limits.longestLine, 124u);
+  EXPECT_EQ(limits.longestPath, 124u);
+}
+
 TEST_F(ComspecInterpreterTest, ExitStatusIsNotLookedAt) {
   ComspecInterpreter interpreter(script("fails.sh", "#!/bin/sh\nexit 3\n", 0755));
   Status s = interpreter.run("DEL X");
