@@ -725,6 +725,23 @@ TEST_F(BuiltinRunTest, NamesDifferingOnlyInCaseAreOneDosName) {
 
 // Archives made by the archivers of their day, one per old compression method, each with
 // a FILE_ID.DIZ; the text ones hold the same source file.
+// An imploded FILE_ID.DIZ of 15 KB needs unzip, and a run started under a file size
+// limit of 8 KB keeps it from writing the member: that is the machine's fault, not
+// the archive's, and the run ends with the fatal error, the listing as it was.
+TEST_F(BuiltinRunTest, AnArchiverStoppedByTheRunsOwnFileSizeLimitEndsTheRun) {
+  std::filesystem::copy_file(KORVANE_FIXTURES_DIR "/archives/IMPLODE.ZIP",
+                             dir_.path() + "/Files/IMPLODE.ZIP");
+  Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                              .directory = dir_.path() + "/Work",
+                              .fileSizeLimit = 8192});
+  EXPECT_EQ(result.exitStatus, 2) << result.console;
+  EXPECT_NE(result.console.find("FATAL ERROR: "), std::string::npos) << result.console;
+  EXPECT_NE(result.console.find("file size limit of 8192 bytes"), std::string::npos)
+      << result.console;
+  EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing);
+  EXPECT_FALSE(dir_.exists("Lists/DIR20.BAK"));
+}
+
 TEST_F(BuiltinRunTest, EveryOldMethodYieldsItsDescription) {
   const std::string fixtures = KORVANE_FIXTURES_DIR "/archives/";
   const Lines textMembers = {"BZIP2.ZIP",    "CRUNCHED.ARC", "IMPLODE.ZIP",

@@ -225,6 +225,9 @@ ExtractionRecord ExtractorChain::extractRecorded(
   for (std::size_t i = first; i < chain->steps.size(); ++i) {
     const ExtractorStep& step = chain->steps[i];
     if (step.kind == ExtractorKind::kNone || !anyOpen(record.requests)) break;
+    // What stops one extractor for the machine's sake (nowhere to write, no process
+    // to start) would stop the next: the run ends with the first such reason.
+    if (!targetDirectory.failure().ok()) break;
     s = runStep(*chain, step, archive, record.requests, targetDirectory, budget);
     if (!s.ok()) record.failures.push_back(s.message());
   }

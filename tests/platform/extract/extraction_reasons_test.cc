@@ -3,10 +3,14 @@
 // "tool missing" only where no extractor could try.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,6 +360,111 @@ TEST_F(ToolReasonTest, WhatTheStartedToolDidIsTheReason) {
         << c.what << ": " << record.outcome.detail;
     EXPECT_NE(std::string::npos, record.outcome.detail.find(c.detail))
         << c.what << ": " << record.outcome.detail;
+  }
+}
+
+// A tiny file system mounted at a folder while the test runs, where the system lets
+// the test mount one (root, as in CI); mounted() says whether it is.
+class TinyFileSystem {
+ public:
+  TinyFileSystem(const std::string& at, const char* size) : at_(at) {
+    std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// This process's file size limit (the soft one) lowered for a while, as when the run
+// is started under ulimit -f.
+class LoweredFileSizeLimit {
+ public:
+  explicit LoweredFileSizeLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    struct rlimit lowered = {soft, before_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~LoweredFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+ private:
+  struct rlimit before_ = {};
+};
+
+// An archiver that cannot work for the machine's sake (it cannot be started, a file
+// size limit the run was started with stops it, its file system has less room than an
+// archiver may fill) ends the run: the failure comes back for the target. What the
+// archive itself or the program's own cap caused stays a skip with its reason.
+TEST_F(ToolReasonTest, WhatStopsTheMachineEndsTheRunAndWhatStopsTheArchiveIsASkip) {
+  const std::string writeMuch = "exec head -c 100000 /dev/zero > big";
+  const struct {
+    const char* what;
+    std::string arj;       // the stand-in's body, after "#!/bin/sh"; empty: cannot start
+    rlim_t fileSizeLimit;  // this process's while it runs; 0: as it was
+    bool tinyTmp;          // TMPDIR on a file system of 32 KiB
+    const char* fatal;     // a part of the run's fatal error; null: a skip
+    R outcome;             // of a skip
+  } cases[] = {
+      {"stopped by the program's own cap", "kill -XFSZ $$", 0, false, nullptr,
+       R::kToolFailed},
+      {"stopped by the run's own lower limit", writeMuch, 8192, false,
+       "file size limit of 8192 bytes", R::kToolFailed},
+      {"failing on the archive under a lower limit", "exit 3", 8192, false, nullptr,
+       R::kToolFailed},
+      {"out of time under a lower limit", "sleep 30", 8192, false, nullptr,
+       R::kToolTimedOut},
+      {"cannot be started", "", 0, false, "could not be started", R::kToolFailed},
+      {"failing on a file system with little room", "exit 3", 0, true, "bytes free",
+       R::kToolFailed},
+      {"failing for want of room", "head -c 100000 /dev/zero > big || exit 9", 0, true,
+       "bytes free", R::kToolFailed},
+  };
+  for (const auto& c : cases) {
+    if (c.arj.empty()) {
+      writeFile(tools_ + "/arj", "#!/nonexistent/interpreter\nexit 0\n");
+      ::chmod((tools_ + "/arj").c_str(), 0755);
+    } else {
+      tool("arj", c.arj);
+    }
+    std::string tiny = work_.folder("tiny");
+    std::filesystem::create_directories(tiny);
+    std::optional<TinyFileSystem> mounted;
+    if (c.tinyTmp) {
+      mounted.emplace(tiny, "32k");
+      if (!mounted->mounted()) {
+        ADD_FAILURE() << c.what << ": no file system could be mounted (not root?)";
+        continue;
+      }
+      ::setenv("TMPDIR", tiny.c_str(), 1);
+    }
+    ExtractionRecord record;
+    {
+      std::optional<LoweredFileSizeLimit> limit;
+      if (c.fileSizeLimit != 0) limit.emplace(c.fileSizeLimit);
+      record = extractWithTools("ARJ E", fixture("METHOD4.ARJ"),
+                                std::chrono::milliseconds(300));
+    }
+    if (c.tinyTmp) {
+      EXPECT_EQ("", contentsOf(tiny)) << c.what;
+      mounted.reset();
+      ::setenv("TMPDIR", scratch_.c_str(), 1);
+    }
+    if (c.fatal != nullptr) {
+      EXPECT_FALSE(record.targetFailure.ok()) << c.what;
+      EXPECT_NE(std::string::npos, record.targetFailure.message().find(c.fatal))
+          << c.what << ": " << record.targetFailure.message();
+    } else {
+      EXPECT_TRUE(record.targetFailure.ok())
+          << c.what << ": " << record.targetFailure.message();
+      EXPECT_EQ(extractionReasonName(c.outcome),
+                extractionReasonName(record.outcome.reason))
+          << c.what << ": " << record.outcome.detail;
+    }
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +143,10 @@ class ToolSession {
   const std::string& missingProgram() const { return missingProgram_; }
   // A tool was started, whatever came of it.
   bool started() const { return started_; }
+  // Why no tool could do its work for a reason that is the machine's, not the
+  // archive's: one that could not be started, or was stopped writing by a limit or a
+  // file system short of room. Ok when there was none.
+  const Status& machineFault() const { return machineFault_; }
   // Notes why the last call failed in the requests of `picks` that are still open.
   void noteFailure(std::span<const Pick> picks, const Status& failure);
 
@@ -168,7 +175,59 @@ class ToolSession {
   bool started_ = false;
   ExtractionReason failureReason_ = ExtractionReason::kToolFailed;
   std::string missingProgram_;
+  Status machineFault_;
 };
+
+// Where the outside archivers work, for the reports of the machine's faults.
+constexpr std::string_view kWhereToolsWork =
+    " (the outside archivers work in a directory of their own under TMPDIR, or /tmp "
+    "when it is not set)";
+
+std::string mebibytes(long long bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The bytes free to this process on the file system of `fd`; -1 when unknown.
+long long freeBytes(int fd) {
+  struct statvfs fs = {};
+  if (::fstatvfs(fd, &fs) != 0) return -1;
+  return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+}
+
+// What makes a failure of the tool the machine's rather than the archive's: it could
+// not be started, the file size limit this run was started with (lower than the cap
+// the tools get) stopped it, or it failed while its file system had less room than a
+// tool may fill. A tool stopped by the cap itself, one out of time and one that fails
+// with room enough are the archive's: a skip, as a damaged archive is.
+Status machineFaultOf(std::string_view program, const Status& failure,
+                      const ToolEnding& ending, bool exitedFailing, long long roomBefore,
+                      const std::string& directory) {
+  if (ending.how == ToolEnd::kNotStarted) {
+    return Status::Failure("an outside archiver could not be started: " +
+                           failure.message());
+  }
+  if (ending.how == ToolEnd::kSignaled && ending.signal == SIGXFSZ &&
+      !toolsGetTheWholeFileSizeLimit()) {
+    struct rlimit own = {};
+    ::getrlimit(RLIMIT_FSIZE, &own);
+    return Status::Failure(std::string(program) +
+                           " could not write: this run was started with a file "
+                           "size limit of " +
+                           std::to_string(static_cast<long long>(own.rlim_cur)) +
+                           " bytes (ulimit -f), less than the " +
+                           mebibytes(kToolFileSizeLimit) +
+                           " an outside archiver may write");
+  }
+  bool failed = exitedFailing || ending.how == ToolEnd::kSignaled;
+  if (failed && roomBefore >= 0 && roomBefore < kToolFileSizeLimit) {
+    return Status::Failure(std::string(program) + " failed (" + failure.message() +
+                           ") while " + directory + " had only " +
+                           std::to_string(roomBefore) + " bytes free, less than the " +
+                           mebibytes(kToolFileSizeLimit) +
+                           " an outside archiver may "
+                           "write" +
+                           std::string(kWhereToolsWork));
+  }
+  return Status::Ok();
+}
 
 Status ToolSession::prepare() {
   Status s = scratch_.create();
@@ -219,23 +278,27 @@ Status ToolSession::run(std::string_view program, std::span<const std::string_vi
     return notStarted(path);
   }
   started_ = true;
+  long long roomBefore = freeBytes(scratch_.fd());
+  ToolEnding ending;
   auto started = std::chrono::steady_clock::now();
-  Status s = runTool(invocation, budget_.left(), &exitStatus);
+  Status s = runTool(invocation, budget_.left(), &exitStatus, &ending);
   budget_.charge(std::chrono::steady_clock::now() - started);
-  if (!s.ok()) {
-    // The tool had all the time left: if none is left now, the limit stopped it.
-    if (budget_.spent()) failureReason_ = ExtractionReason::kToolTimedOut;
-    return s;
-  }
-  if (exitStatus > form_.highestSuccess) {
+  bool exitedFailing = s.ok() && exitStatus > form_.highestSuccess;
+  if (exitedFailing) {
     refused_ = true;
     for (const ExitMeaning& meaning : form_.exitMeanings) {
       if (meaning.exitStatus == exitStatus) failureReason_ = meaning.reason;
     }
-    return Status::Failure(path + " failed with exit status " +
-                           std::to_string(exitStatus));
+    s = Status::Failure(path + " failed with exit status " + std::to_string(exitStatus));
+  } else if (!s.ok() && budget_.spent()) {
+    // The tool had all the time left: if none is left now, the limit stopped it.
+    failureReason_ = ExtractionReason::kToolTimedOut;
   }
-  return Status::Ok();
+  if (!s.ok() && machineFault_.ok()) {
+    machineFault_ =
+        machineFaultOf(path, s, ending, exitedFailing, roomBefore, scratch_.path());
+  }
+  return s;
 }
 
 Status ToolSession::list(std::vector<ListedMember>* members) {
@@ -472,10 +535,7 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   if (!s.ok()) {
     // Without a directory to work in no tool can read any archive: that is the
     // machine's fault, not the archive's, and must not pass for a missing description.
-    target.noteFailure(
-        Status::Failure(s.message() +
-                        " (the outside archivers work in a directory of their own under "
-                        "TMPDIR, or /tmp when it is not set)"));
+    target.noteFailure(Status::Failure(s.message() + std::string(kWhereToolsWork)));
     return s;
   }
   std::vector<Pick> picks;
@@ -489,10 +549,19 @@ Status ToolExtractor::extract(const ArchiveFile& archive,
   if (session.started()) {
     for (MemberRequest* request : open) request->toolStarted = true;
   }
+  if (!session.machineFault().ok()) {
+    target.noteFailure(session.machineFault());
+    return s;
+  }
   if (!s.ok() || picks.empty()) return s;
   s = session.extractAndCollect(picks, target);
   if (session.started()) {
     for (Pick& pick : picks) pick.request->toolStarted = true;
+  }
+  if (!session.machineFault().ok()) {
+    // No other call would fare better: the run ends with the machine's reason.
+    target.noteFailure(session.machineFault());
+    return s;
   }
   if (!s.ok() && session.refused() && picks.size() > 1) {
     // One member the tool cannot decode fails the whole call; ask for each alone.

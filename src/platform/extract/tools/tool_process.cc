@@ -160,7 +160,8 @@ Status spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
 }
 
 Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
-                std::chrono::milliseconds timeLimit, int* exitStatus) {
+                std::chrono::milliseconds timeLimit, int* exitStatus,
+                ToolEnding* ending) {
   // The whole group goes: what the tool left running, or the tool itself when late.
   ::kill(-pid, SIGKILL);
   if (!ended) ::kill(pid, SIGKILL);
@@ -172,10 +173,13 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   // What moved to a session of its own is not in the group; it goes too.
   endToolDescendants();
   if (!ended) {
+    ending->how = ToolEnd::kTimedOut;
     return Status::Failure(invocation.program + " was stopped after " +
                            std::to_string(timeLimit.count()) + " ms");
   }
   if (WIFSIGNALED(status)) {
+    ending->how = ToolEnd::kSignaled;
+    ending->signal = WTERMSIG(status);
     return Status::Failure(invocation.program + " ended by signal " +
                            std::to_string(WTERMSIG(status)));
   }
@@ -251,9 +255,18 @@ void PrivateDirectory::remove() {
   path_.clear();
 }
 
+bool toolsGetTheWholeFileSizeLimit() {
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  return lowered(own.rlim_cur) == static_cast<rlim_t>(kToolFileSizeLimit);
+}
+
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
-               int* exitStatus) {
+               int* exitStatus, ToolEnding* ending) {
   releaseHeldConsoleText();  // a tool can take its time
+  ToolEnding unused;
+  if (ending == nullptr) ending = &unused;
+  *ending = {};
   std::vector<std::string> argvStrings = {invocation.program};
   argvStrings.insert(argvStrings.end(), invocation.arguments.begin(),
                      invocation.arguments.end());
@@ -261,7 +274,10 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   std::vector<char*> argv = pointersTo(argvStrings);
   std::vector<char*> envp = pointersTo(envStrings);
   UniqueFd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!devNull.valid()) return Status::FromErrno("opening", "/dev/null", errno);
+  if (!devNull.valid()) {
+    ending->how = ToolEnd::kNotStarted;
+    return Status::FromErrno("opening", "/dev/null", errno);
+  }
   SpawnPlan plan;
   Status s = plan.prepare(invocation, devNull.get());
   pid_t pid = 0;
@@ -269,13 +285,14 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
   if (s.ok()) s = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
   if (!s.ok()) {
     endToolDescendants();
+    ending->how = ToolEnd::kNotStarted;
     return s;
   }
   // A tool that has ended already needs no CPU limit; one running gets it.
   struct rlimit cpu = cpuLimit(timeLimit);
   ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
   bool ended = awaitExit(pid, timeLimit);
-  return reapTool(invocation, pid, ended, timeLimit, exitStatus);
+  return reapTool(invocation, pid, ended, timeLimit, exitStatus, ending);
 }
 
 }  // namespace korvane

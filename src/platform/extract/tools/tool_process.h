@@ -60,6 +60,23 @@ struct ToolInvocation {
 // filling the disk with a member that decompresses without end.
 inline constexpr long long kToolFileSizeLimit = 64LL << 20;
 
+// Whether a tool's files stop at kToolFileSizeLimit itself rather than at a lower
+// limit this process was started with (RLIMIT_FSIZE), which the tool inherits.
+bool toolsGetTheWholeFileSizeLimit();
+
+// How the tool of runTool ended, so that a caller can tell the system's fault from
+// the tool's.
+enum class ToolEnd {
+  kExited,      // by itself, with its exit status
+  kNotStarted,  // it could not be started: no process, no memory, no exec
+  kTimedOut,    // killed at the time limit
+  kSignaled,    // by the signal in `signal`
+};
+struct ToolEnding {
+  ToolEnd how = ToolEnd::kExited;
+  int signal = 0;
+};
+
 // Runs the tool and waits for it, at most `timeLimit`. OK with `*exitStatus` set when
 // it exited by itself; a failure when it could not start, was killed at the limit or
 // died of a signal. Standard error is discarded; its environment holds only PATH,
@@ -71,8 +88,9 @@ inline constexpr long long kToolFileSizeLimit = 64LL << 20;
 // tool through this process's own limit during the start (the key source's clock
 // thread writes none), and every child found after the tool is taken for one of its
 // descendants and killed.
+// `ending`, when given, is told how the tool ended.
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
-               int* exitStatus);
+               int* exitStatus, ToolEnding* ending = nullptr);
 
 }  // namespace korvane
 
