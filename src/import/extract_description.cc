@@ -203,10 +203,17 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
                            commands::removeDescriptionsBeforeExtraction(context.dialect));
   if (!s.ok()) return s;
   s = runShell(context, line);
-  if (!s.ok()) return s;
-  s = checkDiskDirectoryThere(context, entry);
-  if (!s.ok()) return s;
-  *source = probe(context);
+  if (!s.ok() && s.code() == kLineTimedOut) {
+    // What the archiver wrote before it was stopped may be cut short: the archive is
+    // skipped, as one without a description is.
+    reactToFailure(context, Guard::kDescSdiProbe, s);
+  } else if (!s.ok()) {
+    return s;
+  } else {
+    s = checkDiskDirectoryThere(context, entry);
+    if (!s.ok()) return s;
+    *source = probe(context);
+  }
   if (*source != DescriptionSource::kNone) return Status::Ok();
   const ExtractionOutcome outcome = context.platform.interpreter.lastExtraction();
   if (context.verbose) {

@@ -18,6 +18,9 @@ namespace korvane {
 // DOS error codes of a command interpreter that cannot be started.
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOutOfMemory = 7;
+// Not a DOS code: the code of a line that ran past its time limit and was ended with
+// all it started. What it wrote may be incomplete.
+inline constexpr int kLineTimedOut = -1;
 
 // An entry of a directory that DIR did not show, because DOS could not show it: a name
 // that is no DOS name (too long, a blank, a second dot), or something other than a
@@ -43,7 +46,8 @@ class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   // Runs `commandLine` and waits for it. A failure carries kIllegalFunctionCall or
-  // kOutOfMemory as its code when the interpreter could not be started. The program's
+  // kOutOfMemory as its code when the interpreter could not be started, kLineTimedOut
+  // when an outside interpreter ran past its time limit. The program's
   // own command layer also fails, with code 0, when a command could not write what it
   // had to (a full disk, a file size limit): DOS would go on as if nothing happened.
   virtual Status run(const std::string& commandLine) = 0;

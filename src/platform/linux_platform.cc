@@ -25,9 +25,11 @@ const char* comspecProgram() {
 std::unique_ptr<CommandInterpreter> interpreterFor(DosPathResolver& resolver,
                                                    ArchiveExtractor& extractor,
                                                    MemoryFiles& memory,
-                                                   AbandonedNameSweep& sweep) {
+                                                   AbandonedNameSweep& sweep,
+                                                   std::chrono::milliseconds timeLimit) {
   if (const char* comspec = comspecProgram()) {
-    return std::make_unique<ComspecInterpreter>(comspec);
+    // The tools' time limit holds for each line, whatever the line runs.
+    return std::make_unique<ComspecInterpreter>(comspec, timeLimit);
   }
   return std::make_unique<BuiltinInterpreter>(
       resolver, standardBuiltinCommands(extractor), &memory, &sweep);
@@ -78,7 +80,8 @@ LinuxPlatform::LinuxPlatform(int argc, char** argv)
       readAheadWorkers_(defaultPrefetchWorkers()),
       settings_(readSettings(&toolTimeLimit_, &readAheadWorkers_)),
       extractor_(environmentToolLocator(), toolTimeLimit_, readAheadWorkers_, &sweep_),
-      interpreter_(interpreterFor(resolver_, extractor_, scratch_, sweep_)),
+      interpreter_(
+          interpreterFor(resolver_, extractor_, scratch_, sweep_, toolTimeLimit_)),
       platform_{console_,    keys_,  files_,  listings_, *interpreter_,
                 interrupts_, locks_, report_, settings_, options_} {
   console_.holdForWaysOut();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/command_interpreter.h"
 #include "platform/interrupts.h"
 #include "platform/vocabulary/scratch_names.h"
 #include "run/context/failure_guard.h"
@@ -40,8 +41,15 @@ Status readVersion(RunContext& context) {
 Status detectShellDialect(RunContext& context) {
   context.platform.interrupts.noteScratchFile(std::string(kVersionFile));
   Status s = runShell(context, commands::captureVersion());
-  if (!s.ok()) return s;
-  guarded(context, Guard::kVersion, [&] { return readVersion(context); });
+  if (s.ok()) {
+    guarded(context, Guard::kVersion, [&] { return readVersion(context); });
+  } else if (s.code() == kLineTimedOut) {
+    // What VER wrote before it was stopped is not to be trusted: the version is not
+    // known, as when VER.TMP cannot be read.
+    reactToFailure(context, Guard::kVersion, s);
+  } else {
+    return s;
+  }
   return runShell(context, commands::removeVersionFile(context.dialect));
 }
 

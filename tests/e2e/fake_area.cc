@@ -25,6 +25,20 @@ void FakeArea::addDescription(const std::string& archive, const std::string& mem
 
 Result FakeArea::run(std::vector<std::string> arguments, const std::string& keys,
                      std::vector<std::string> environment) {
+  return runKorvane(runFor(std::move(arguments), keys, std::move(environment)));
+}
+
+Result FakeArea::runInterrupted(std::vector<std::string> arguments,
+                                std::vector<std::string> environment, int signal,
+                                const std::string& whenExists) {
+  Run run = runFor(std::move(arguments), "", std::move(environment));
+  run.interruptSignal = signal;
+  run.interruptWhenExists = whenExists;
+  return runKorvane(run);
+}
+
+Run FakeArea::runFor(std::vector<std::string> arguments, const std::string& keys,
+                     std::vector<std::string> environment) const {
   const std::string& top = dir_.path();
   std::vector<std::string> env = {
       "COMSPEC=" FAKE_COMSPEC_BINARY,
@@ -36,10 +50,10 @@ Result FakeArea::run(std::vector<std::string> arguments, const std::string& keys
       "KORVANE_DRIVE_D=" + top + "/d",
   };
   env.insert(env.end(), environment.begin(), environment.end());
-  return runKorvane({.arguments = std::move(arguments),
-                     .directory = top + "/work",
-                     .environment = env,
-                     .keys = keys});
+  return {.arguments = std::move(arguments),
+          .directory = top + "/work",
+          .environment = env,
+          .keys = keys};
 }
 
 std::vector<std::string> FakeArea::commands() const {

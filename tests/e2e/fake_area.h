@@ -35,12 +35,20 @@ class FakeArea {
   // Runs the program in the work directory with the double as COMSPEC.
   Result run(std::vector<std::string> arguments, const std::string& keys = "",
              std::vector<std::string> environment = {});
+  // As run, and the program is sent `signal` once `whenExists` names a file that
+  // exists.
+  Result runInterrupted(std::vector<std::string> arguments,
+                        std::vector<std::string> environment, int signal,
+                        const std::string& whenExists);
   // The command lines the double was given, in order.
   std::vector<std::string> commands() const;
   // What is left in the work directory.
   std::vector<std::string> workFiles() const { return dir_.list("work"); }
 
  private:
+  Run runFor(std::vector<std::string> arguments, const std::string& keys,
+             std::vector<std::string> environment) const;
+
   ScratchDir dir_;
   bool noVersion_ = false;
 };

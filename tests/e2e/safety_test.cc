@@ -2,12 +2,17 @@
 // directory, a listing whose last line has no line end, command lines that would be
 // too long, a merge whose steps do not take effect, and interrupts.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "e2e/fake_area.h"
+#include "support/process_end.h"
 
 namespace korvane::e2e {
 namespace {
@@ -134,6 +139,82 @@ TEST_F(SafetyTest, ACommandLineOf124CharactersRunsAndOneOf125DoesNot) {
                                 "interpreter takes 124"),
             std::string::npos)
       << result.console;
+  EXPECT_EQ(area_.listing(), kOldListing);
+}
+
+// Each line the interpreter is handed has a time limit of its own: one that hangs
+// (with a child of its own that ignores SIGTERM) is killed with its whole group at the
+// limit, and what it wrote meanwhile counts for nothing. A hanging VER leaves the
+// version unknown, a hanging extraction skips the archive, a hanging DIR or merge ends
+// the run; the listing is whole, and the next run carries on from there.
+TEST_F(SafetyTest, AHangingLineIsKilledAtItsTimeLimit) {
+  const std::string pidsFile = area_.dir().path() + "/hang.pids";
+  const std::string withDemo = kOldListing + kDemoEntry;
+  const struct {
+    const char* line;
+    int status;
+    const char* console;  // a part of it
+    std::string listing;  // after the run
+    bool again;           // a second run, without the hang, adds the entry
+  } cases[] = {
+      {"VER >VER.TMP", 0, "ERROR! Could not determine version of operating system.",
+       withDemo, false},
+      {"DIR D:\\DL20\\ >FILELIST.TMP", 2, "FATAL ERROR: the command interpreter",
+       kOldListing, true},
+      {"PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL", 0,
+       "No descriptions found...   SKIPPED\r\nThe archivers ran out of time: the command "
+       "interpreter",
+       kOldListing, true},
+      {"COPY C:\\PCB\\MAIN\\DIR20.BAK + C:\\PCB\\MAIN\\DIR20.TMP "
+       "C:\\PCB\\MAIN\\DIR20>NUL",
+       2, "FATAL ERROR: the command interpreter", withDemo, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    // What a VER cut short must not tell; the other lines are plain DOS's.
+    bool ver = std::string(c.line).rfind("VER ", 0) == 0;
+    area_.setVersion(ver ? k4DosVersion : kPlainVersion);
+    std::filesystem::remove(pidsFile);
+    std::filesystem::remove(area_.dir().path() + "/commands.log");
+    auto start = std::chrono::steady_clock::now();
+    Result result =
+        area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20", "-V"}, "",
+                  {"KORVANE_TOOL_TIME_LIMIT=1", std::string("FAKE_HANG_ON=") + c.line,
+                   "FAKE_HANG_PIDS=" + pidsFile});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+        << c.line;
+    EXPECT_EQ(result.exitStatus, c.status) << c.line << "\n" << result.console;
+    EXPECT_NE(result.console.find(c.console), std::string::npos) << c.line << "\n"
+                                                                 << result.console;
+    EXPECT_EQ(result.console.find("4DOS Detected"), std::string::npos) << c.line;
+    EXPECT_TRUE(commandMentions(c.line)) << c.line;
+    std::ifstream pids(pidsFile);
+    int count = 0;
+    for (int pid; pids >> pid; ++count)
+      EXPECT_TRUE(goneSoon(pid)) << c.line << ": " << pid;
+    EXPECT_EQ(count, 2) << c.line;
+    EXPECT_EQ(area_.listing(), c.listing) << c.line;
+    if (c.again) {
+      Result next = area_.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"});
+      EXPECT_EQ(next.exitStatus, 0) << c.line << "\n" << next.console;
+      EXPECT_EQ(area_.listing(), withDemo) << c.line;
+    }
+  }
+}
+
+// An interrupt while the interpreter hangs ends its whole group with the run, also a
+// child that ignores SIGTERM.
+TEST_F(SafetyTest, AnInterruptEndsTheHangingInterpreterWithAllItStarted) {
+  const std::string pidsFile = area_.dir().path() + "/hang.pids";
+  Result result = area_.runInterrupted(
+      {"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"},
+      {"FAKE_HANG_ON=DIR D:\\DL20\\ >FILELIST.TMP", "FAKE_HANG_PIDS=" + pidsFile},
+      SIGTERM, pidsFile);
+  EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.console;
+  std::ifstream pids(pidsFile);
+  int count = 0;
+  for (int pid; pids >> pid; ++count) EXPECT_TRUE(goneSoon(pid)) << pid;
+  EXPECT_EQ(count, 2);
   EXPECT_EQ(area_.listing(), kOldListing);
 }
 

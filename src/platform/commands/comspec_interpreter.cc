@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/await_exit.h"
+#include "platform/base/blocked_signals.h"
 #include "platform/base/held_console_text.h"
+#include "platform/base/running_tool.h"
+#include "platform/extract/tools/tool_time_limit.h"
 #include "platform/terminal/terminal_mode.h"
 
 extern char** environ;
@@ -40,9 +44,13 @@ class SpawnAttributes {
     for (int signal : kDefaultedSignals) sigaddset(&defaulted, signal);
     int err = ::posix_spawnattr_setsigmask(&attributes_, &empty);
     if (err == 0) err = ::posix_spawnattr_setsigdefault(&attributes_, &defaulted);
+    // A process group of its own, which leaves this program in the foreground: the
+    // terminal's keys reach the program, which ends the interpreter's group itself.
+    if (err == 0) err = ::posix_spawnattr_setpgroup(&attributes_, 0);
     if (err == 0) {
-      err = ::posix_spawnattr_setflags(&attributes_,
-                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+      err = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETSIGDEF |
+                                                         POSIX_SPAWN_SETPGROUP);
     }
     return err == 0 ? Status::Ok() : interpreterStartFailure(program, err);
   }
@@ -82,13 +90,36 @@ Status ComspecInterpreter::run(const std::string& commandLine) {
   std::string line = commandLine;
   char* argv[] = {program_.data(), switchC.data(), line.data(), nullptr};
   pid_t child = 0;
+  lastExtraction_ = {};
   // The interpreter shares the terminal: it gets it in its usual mode.
   suspendKeyMode();
-  int err =
-      ::posix_spawnp(&child, program_.c_str(), nullptr, attributes.get(), argv, environ);
-  if (err == 0) waitFor(child);
+  int err = 0;
+  {
+    // An interrupt between the start and the note would leave the interpreter running.
+    BlockedSignals held;
+    err = ::posix_spawnp(&child, program_.c_str(), nullptr, attributes.get(), argv,
+                         environ);
+    if (err == 0) noteRunningTool(child);
+  }
+  bool ended = true;
+  if (err == 0) {
+    ended = awaitExit(child, lineTimeLimit_);
+    // The whole group goes, whatever in it still runs; until the interpreter is
+    // reaped, its id (the group's) cannot pass to another process.
+    if (!ended) ::kill(-child, SIGKILL);
+    noteRunningTool(0);
+    waitFor(child);
+  }
   resumeKeyMode();
   if (err != 0) return interpreterStartFailure(program_, err);
+  if (!ended) {
+    std::string message = "the command interpreter " + program_ + " was stopped after " +
+                          std::to_string(lineTimeLimit_.count() / 1000) + " s (" +
+                          std::string(kToolTimeLimitVariable) + ") running \"" +
+                          commandLine + "\"";
+    lastExtraction_ = {ExtractionReason::kToolTimedOut, message};
+    return Status::Failure(std::move(message), kLineTimedOut);
+  }
   return Status::Ok();
 }
 

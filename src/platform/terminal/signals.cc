@@ -111,6 +111,8 @@ void onStop(int) {
 void onContinue(int) { resumeKeyMode(); }
 
 void onCrash(int sig, siginfo_t* info, void*) {
+  // What runs for the program (an archiver, the command interpreter) ends with it.
+  killRunningTool();
   writeConsoleTextInSignalHandler();
   restoreTerminal();
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {

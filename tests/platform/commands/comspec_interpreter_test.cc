@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
+#include "support/process_end.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {
@@ -69,6 +72,38 @@ TEST_F(ComspecInterpreterTest, WhatCameOfAnExtractionIsUnknown) {
   ComspecInterpreter interpreter(script("fails.sh", "#!/bin/sh\nexit 3\n", 0755));
   EXPECT_TRUE(interpreter.run("PKUNZIP -O D:\\DL20\\DEMO.ZIP FILE_ID.DIZ >NUL").ok());
   EXPECT_EQ(ExtractionReason::kUnknown, interpreter.lastExtraction().reason);
+}
+
+// Each line has its own time limit: one past it is killed with its whole process
+// group (the interpreter leads one of its own, this program's stays in front), fails
+// as timed out, and says so as what came of its extraction; the next line starts
+// afresh with the same limit.
+TEST_F(ComspecInterpreterTest, ALinePastItsTimeLimitIsKilledWithItsGroup) {
+  ComspecInterpreter interpreter(
+      script("hangs.sh",
+             "#!/bin/sh\n"
+             "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > group.out\n"
+             "case \"$2\" in HANG*) trap '' TERM; sleep 30 & echo $! >> group.out;"
+             " wait;; esac\n",
+             0755),
+      std::chrono::milliseconds(300));
+  for (int round = 0; round < 2; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    Status s = interpreter.run("HANG");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.code(), kLineTimedOut);
+    EXPECT_NE(s.message().find("stopped after"), std::string::npos) << s.message();
+    EXPECT_EQ(interpreter.lastExtraction().reason, ExtractionReason::kToolTimedOut);
+    std::istringstream group(ScratchDirectory::readFile("group.out"));
+    pid_t shell = 0, leader = 0, sleeper = 0;
+    group >> shell >> leader >> sleeper;
+    EXPECT_EQ(shell, leader);  // a group of its own
+    EXPECT_NE(leader, ::getpgrp());
+    EXPECT_TRUE(goneSoon(sleeper)) << sleeper;
+  }
+  EXPECT_TRUE(interpreter.run("DIR").ok());
+  EXPECT_EQ(interpreter.lastExtraction().reason, ExtractionReason::kUnknown);
 }
 
 // The program holds signals back and may ignore some while it rebuilds the listing;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/base/await_exit.h"
 #include "platform/base/blocked_signals.h"
 #include "platform/base/held_console_text.h"
 #include "platform/base/running_tool.h"
@@ -25,8 +26,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr std::chrono::milliseconds kLongestPollStep{16};
 
 std::string temporaryRoot() {
   const char* tmpdir = std::getenv("TMPDIR");
@@ -46,31 +45,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-// Waits until the child has ended (it stays a zombie, so its process group id cannot
-// be reused) or the deadline passes; true when it ended.
-bool awaitExit(pid_t pid, std::chrono::milliseconds timeLimit) {
-  auto deadline = std::chrono::steady_clock::now() + timeLimit;
-  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  std::chrono::milliseconds step{1};
-  for (;;) {
-    siginfo_t info = {};
-    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid) {
-      return true;
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    if (pidfd.valid()) {
-      struct pollfd ready = {pidfd.get(), POLLIN, 0};
-      ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
-    } else {  // a kernel without pidfd: look again after a short, growing pause
-      std::this_thread::sleep_for(std::min(step, left));
-      step = std::min(step * 2, kLongestPollStep);
-    }
-  }
 }
 
 rlim_t lowered(rlim_t current) {
