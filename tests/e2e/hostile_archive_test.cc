@@ -14,6 +14,7 @@
 
 #include "e2e/e2e_support.h"
 #include "support/lzh_writer.h"
+#include "support/process_end.h"
 
 namespace korvane::e2e {
 namespace {
@@ -221,12 +222,14 @@ TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
   const std::string started = dir_.path() + "/src/started";
   const std::string pids = dir_.path() + "/src/pids";
   // An arj that writes into its directory, leaves a sleeper in a session of its own
-  // and never ends.
+  // and never ends. Its processes are known by a token in their command lines: in a
+  // PID namespace of the tool's own their ids are the namespace's.
+  const std::string token = "600." + std::to_string(::getpid());
   dir_.writeProgram("src/tools/arj",
                     "#!/bin/sh\n"
                     "echo partial > FILE_ID.DIZ\n"
-                    "setsid sleep 600 & p=$!; echo $p > " +
-                        pids +
+                    "setsid sleep " +
+                        token + " & p=$!; echo $p > " + pids +
                         "\n"
                         "while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; do :; done\n"
                         "echo $$ >> " +
@@ -235,7 +238,8 @@ TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
                         ": > " +
                         started +
                         "\n"
-                        "exec sleep 600\n");
+                        "exec sleep " +
+                        token + "\n");
   dir_.folder("tmp");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove(started);
@@ -253,11 +257,55 @@ TEST_F(HostileArchiveTest, InterruptWhileAnArchiverRunsLeavesNothing) {
     EXPECT_EQ(listing(), "") << strsignal(sig);
     std::ifstream in(pids);
     int count = 0;
-    for (pid_t pid; in >> pid; ++count) {
-      EXPECT_TRUE(goneSoon(pid)) << strsignal(sig) << ": " << pid;
-    }
+    for (pid_t pid; in >> pid;) ++count;
+    EXPECT_TRUE(allGoneSoon(token)) << strsignal(sig);
     EXPECT_EQ(count, 2) << strsignal(sig);
   }
+}
+
+// A run killed outright (SIGKILL: no handler runs) while an archiver hangs takes the
+// archiver along, and, where the system lets a PID namespace be made, everything it
+// started: a child that ignores SIGTERM and one in a session of its own. The private
+// directory stays behind for the next run that starts an archiver, which removes it.
+TEST_F(HostileArchiveTest, AKilledRunLeavesNoArchiverRunning) {
+  if (!pidNamespacesWork()) GTEST_SKIP() << "unshare -Up does not work here";
+  dir_.write("src/FILE_ID.DIZ", kPackedArjDescription);
+  runTool(
+      {"arj", "a", "-i", "-y", "-m4", dir_.path() + "/top/Files/SLOW.ARJ", "FILE_ID.DIZ"},
+      dir_.path() + "/src");  // method 4: for arj
+  const std::string started = dir_.path() + "/src/started";
+  const std::string token = "600." + std::to_string(::getpid());
+  dir_.writeProgram("src/tools/arj",
+                    "#!/bin/sh\n"
+                    "trap '' TERM\n"
+                    "setsid sleep " +
+                        token +
+                        " &\n"
+                        "sleep " +
+                        token +
+                        " &\n"
+                        ": > " +
+                        started + "\nexec sleep " + token + "\n");
+  dir_.folder("tmp");
+  const Lines environment = {pathFirst(dir_.path() + "/src/tools"),
+                             "TMPDIR=" + dir_.path() + "/tmp",
+                             "KORVANE_TOOL_TIME_LIMIT=20"};
+  Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                              .directory = dir_.path() + "/top/Work",
+                              .environment = environment,
+                              .interruptSignal = SIGKILL,
+                              .interruptWhenExists = started});
+  EXPECT_TRUE(dir_.exists("src/started")) << result.console;
+  EXPECT_TRUE(allGoneSoon(token)) << runningWith(token) << " left";
+  EXPECT_EQ(listing(), "");
+  EXPECT_EQ(dir_.list("tmp").size(), 1u);  // the killed run's private directory
+  // The next run's archiver ends at once; its start sweeps what the killed run left.
+  dir_.writeProgram("src/tools/arj", "#!/bin/sh\nexit 1\n");
+  result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                       .directory = dir_.path() + "/top/Work",
+                       .environment = environment});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  EXPECT_EQ(dir_.list("tmp"), Lines{});
 }
 
 }  // namespace

@@ -458,7 +458,10 @@ TEST_F(StandInTest, OnlyAGoodRegularFileOfTheToolIsTaken) {
 
 TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   std::string where = work_.file("where");
-  standIn("lsar", "never", "", "pwd > " + where + "; echo $$ >> " + where + "; sleep 30");
+  // Known by this token: in a PID namespace of its own the tool's id is the namespace's.
+  const std::string token = "30." + std::to_string(::getpid());
+  standIn("lsar", "never", "",
+          "pwd > " + where + "; echo $$ >> " + where + "; sleep " + token);
   standIn("unar", "never", "", "");
   auto start = std::chrono::steady_clock::now();
   ExtractionRecord record = extract("ZOO E", junk("TEST.ZOO"), milliseconds(300));
@@ -475,7 +478,8 @@ TEST_F(StandInTest, AToolThatHangsIsKilledAndCleanedUp) {
   in >> privateDir >> pid;
   EXPECT_NE(std::string::npos, privateDir.find(scratch_)) << privateDir;
   EXPECT_FALSE(std::filesystem::exists(privateDir)) << privateDir;
-  EXPECT_TRUE(goneSoon(pid)) << pid;
+  EXPECT_GT(pid, 0);
+  EXPECT_TRUE(allGoneSoon(token)) << token;
 }
 
 // How long a tool ran by what its failure says: "... was stopped after 700 ms" gives
@@ -551,19 +555,22 @@ TEST_F(StandInTest, EachArchiveHasTheWholeLimit) {
 // No process outlives its archive, not even one that left the tool's session.
 TEST_F(StandInTest, WhatToolsStartInSessionsOfTheirOwnEndsWithTheArchive) {
   std::string pids = work_.file("pids");
-  std::string leaveSleeper = "setsid sleep 30 & p=$!; echo $p >> " + pids +
+  // Known by this token: in a PID namespace of the tool's own the ids are its own.
+  const std::string token = "30." + std::to_string(::getpid());
+  std::string leaveSleeper = "setsid sleep " + token + " & p=$!; echo $p >> " + pids +
                              "; while [ \"$(cut -d' ' -f6 /proc/$p/stat)\" != $p ]; "
                              "do :; done; ";
   standIn("nomarch", "never", "", leaveSleeper + "exit 1");
-  standIn("arc", "never", "", leaveSleeper + "sleep 30");
+  standIn("arc", "never", "", leaveSleeper + "sleep " + token);
   ExtractionRecord record = extract("PKUNPAK -R", junk("TEST.ARC"), milliseconds(1000));
   ASSERT_EQ(4u, record.failures.size());  // the reader inside, nomarch, arc, unar
   std::ifstream in(pids);
   int count = 0;
-  for (pid_t pid; in >> pid; ++count) {
-    EXPECT_TRUE(goneSoon(pid)) << pid;
-    EXPECT_NE(0, ::kill(pid, 0)) << pid << " was left to be reaped";
-  }
+  for (pid_t pid; in >> pid;) ++count;
+  EXPECT_TRUE(allGoneSoon(token)) << token;
+  // Nothing was left to be reaped: this process has no child.
+  EXPECT_EQ(-1, ::waitpid(-1, nullptr, WNOHANG));
+  EXPECT_EQ(ECHILD, errno);
   // nomarch is asked for both members, then for each alone; arc hangs listing.
   EXPECT_EQ(4, count);
 }

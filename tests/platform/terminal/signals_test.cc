@@ -116,8 +116,12 @@ TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
   const std::string tmp = scratch_.path() + "/tmp";
   const std::string ready = scratch_.path() + "/ready";
   const std::string pids = scratch_.path() + "/pids";
+  // Its processes are known by this token in their command lines, as their ids may
+  // be those of a PID namespace of the tool's own.
+  const std::string token = "30." + std::to_string(getpid());
   const std::string script =
-      "setsid sh -c 'i=0; while :; do i=$((i+1)); : > w$((i % 50)); done' & p=$!;"
+      "setsid sh -c 'i=0; while :; do i=$((i+1)); : > w$((i % 50)); done' " + token +
+      " & p=$!;"
       "echo $p > " +
       pids +
       ";"
@@ -126,7 +130,7 @@ TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
       pids +
       ";"
       ": > " +
-      ready + "; exec sleep 30";
+      ready + "; exec sleep " + token;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     scratch_.reset({{"tmp", kDirectory}, {"host-VER.TMP", "v"}});
     int status = statusOfChild(
@@ -151,9 +155,8 @@ TEST_F(SignalsTest, InterruptEndsTheRunningToolAndRemovesItsPrivateDirectory) {
     EXPECT_FALSE(exists("host-VER.TMP")) << strsignal(sig);
     std::ifstream in(pids);
     int count = 0;
-    for (pid_t pid; in >> pid; ++count) {
-      EXPECT_TRUE(goneSoon(pid)) << strsignal(sig) << ": " << pid;
-    }
+    for (pid_t pid; in >> pid;) ++count;
+    EXPECT_TRUE(allGoneSoon(token)) << strsignal(sig);
     EXPECT_EQ(2, count) << strsignal(sig);
   }
 }

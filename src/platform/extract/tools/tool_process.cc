@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +21,7 @@
 #include "platform/base/held_console_text.h"
 #include "platform/base/running_tool.h"
 #include "platform/base/tool_directories.h"
+#include "platform/extract/tools/tool_start.h"
 
 namespace korvane {
 
@@ -52,90 +52,18 @@ rlim_t lowered(rlim_t current) {
   return current == RLIM_INFINITY || current > cap ? cap : current;
 }
 
-// A spinning tool whose caller died without killing it stops at this CPU time: it
-// cannot be told of its parent's death (a spawned child runs nothing before exec).
+// A spinning tool stops at this CPU time, also one left behind where nothing else could
+// end it.
 struct rlimit cpuLimit(std::chrono::milliseconds timeLimit) {
   auto seconds = std::chrono::ceil<std::chrono::seconds>(timeLimit).count();
   rlim_t soft = static_cast<rlim_t>(std::max<long long>(1, 2 * seconds));
   return {soft, soft + 1};
 }
 
-// posix_spawn's attributes and file actions for one tool: a new session, standard
-// input and error on /dev/null, no other descriptor, the work directory, every
-// signal unblocked and at its default action.
-class SpawnPlan {
- public:
-  SpawnPlan() {
-    ::posix_spawnattr_init(&attributes_);
-    ::posix_spawn_file_actions_init(&actions_);
-  }
-  ~SpawnPlan() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnPlan(const SpawnPlan&) = delete;
-  SpawnPlan& operator=(const SpawnPlan&) = delete;
-
-  // The plan; a step that fails is a failure to start the tool.
-  Status prepare(const ToolInvocation& invocation, int devNull) {
-    sigset_t none;
-    sigset_t all;
-    ::sigemptyset(&none);
-    ::sigfillset(&all);
-    int output = invocation.standardOutput >= 0 ? invocation.standardOutput : devNull;
-    int err = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID |
-                                                           POSIX_SPAWN_SETSIGMASK |
-                                                           POSIX_SPAWN_SETSIGDEF);
-    if (err == 0) err = ::posix_spawnattr_setsigmask(&attributes_, &none);
-    if (err == 0) err = ::posix_spawnattr_setsigdefault(&attributes_, &all);
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 0);
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, output, 1);
-    if (err == 0) err = ::posix_spawn_file_actions_adddup2(&actions_, devNull, 2);
-    if (err == 0) err = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    if (err == 0) {
-      err = ::posix_spawn_file_actions_addchdir_np(&actions_,
-                                                   invocation.workDirectory.c_str());
-    }
-    return err == 0 ? Status::Ok()
-                    : Status::FromErrno("starting", invocation.program, err);
-  }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
-};
-
-// Starts the tool with the file size cap in force from its first instruction: the
-// soft limit passes through the spawn, so this process carries it for that moment
-// (it writes nothing meanwhile) and the tool's hard limit follows right after. The
-// limits of this process are only read and lowered, which cannot be refused; the
-// tool's may find it ended already, and then there is nothing left to cap.
-Status spawnCapped(const ToolInvocation& invocation, const SpawnPlan& plan,
-                   char* const* argv, char* const* envp, pid_t* pid) {
-  struct rlimit own = {};
-  ::getrlimit(RLIMIT_FSIZE, &own);
-  struct rlimit during = {lowered(own.rlim_cur), own.rlim_max};
-  ::setrlimit(RLIMIT_FSIZE, &during);
-  int err = 0;
-  {
-    // An interrupt between the start and the note would leave the tool running.
-    BlockedSignals held;
-    err = ::posix_spawn(pid, invocation.program.c_str(), plan.actions(),
-                        plan.attributes(), argv, envp);
-    if (err == 0) noteRunningTool(*pid);
-  }
-  ::setrlimit(RLIMIT_FSIZE, &own);
-  if (err != 0) return Status::FromErrno("starting", invocation.program, err);
-  struct rlimit tool = {lowered(own.rlim_cur), lowered(own.rlim_max)};
-  ::prlimit(*pid, RLIMIT_FSIZE, &tool, nullptr);
-  return Status::Ok();
-}
-
-Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
+Status reapTool(const ToolInvocation& invocation, StartedTool& started, bool ended,
                 std::chrono::milliseconds timeLimit, int* exitStatus,
                 ToolEnding* ending) {
+  pid_t pid = started.pid;
   // The whole group goes: what the tool left running, or the tool itself when late.
   ::kill(-pid, SIGKILL);
   if (!ended) ::kill(pid, SIGKILL);
@@ -144,6 +72,7 @@ Status reapTool(const ToolInvocation& invocation, pid_t pid, bool ended,
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  status = toolWaitStatus(started, status);
   // What moved to a session of its own is not in the group; it goes too.
   endToolDescendants();
   if (!ended) {
@@ -252,21 +181,30 @@ Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeL
     ending->how = ToolEnd::kNotStarted;
     return Status::FromErrno("opening", "/dev/null", errno);
   }
-  SpawnPlan plan;
-  Status s = plan.prepare(invocation, devNull.get());
-  pid_t pid = 0;
+  struct rlimit own = {};
+  ::getrlimit(RLIMIT_FSIZE, &own);
+  ToolPlan plan;
+  plan.program = invocation.program.c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.workDirectory = invocation.workDirectory.c_str();
+  plan.standardInput = devNull.get();
+  plan.standardOutput =
+      invocation.standardOutput >= 0 ? invocation.standardOutput : devNull.get();
+  plan.fileSize = {lowered(own.rlim_cur), lowered(own.rlim_max)};
+  plan.cpu = cpuLimit(timeLimit);
+  plan.ownNamespace = invocation.ownNamespace;
+  StartedTool started;
   adoptToolDescendants();
-  if (s.ok()) s = spawnCapped(invocation, plan, argv.data(), envp.data(), &pid);
-  if (!s.ok()) {
+  int err = startTool(plan, noteRunningTool, &started);
+  if (err != 0) {
     endToolDescendants();
     ending->how = ToolEnd::kNotStarted;
-    return s;
+    return Status::FromErrno("starting", invocation.program, err);
   }
-  // A tool that has ended already needs no CPU limit; one running gets it.
-  struct rlimit cpu = cpuLimit(timeLimit);
-  ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
+  pid_t pid = started.pid;
   bool ended = awaitExit(pid, timeLimit);
-  return reapTool(invocation, pid, ended, timeLimit, exitStatus, ending);
+  return reapTool(invocation, started, ended, timeLimit, exitStatus, ending);
 }
 
 }  // namespace korvane

@@ -54,6 +54,9 @@ struct ToolInvocation {
   std::string workDirectory;           // its current directory
   std::string homeDirectory;           // HOME and TMPDIR in its environment
   int standardOutput = -1;             // where its output goes; -1 for /dev/null
+  // In namespaces of its own where the system allows (tool_start.h); false starts it
+  // as a plain child, whose process ids are those this process sees.
+  bool ownNamespace = true;
 };
 
 // A file a tool writes stops growing here; the tool then fails (SIGXFSZ) instead of
@@ -82,12 +85,11 @@ struct ToolEnding {
 // died of a signal. Standard error is discarded; its environment holds only PATH,
 // HOME, TMPDIR and LC_ALL=C, so that no option variable (UNZIP, ARJ_SW) reaches it.
 // The tool starts with no descriptor beyond 0-2, every signal unblocked and at its
-// default action, and its CPU time capped at twice `timeLimit`, so that one left
-// behind by a caller that died still ends. For the main thread, while no other thread
-// writes a file and the process has no other child: the file size cap passes to the
-// tool through this process's own limit during the start (the key source's clock
-// thread writes none), and every child found after the tool is taken for one of its
-// descendants and killed.
+// default action, its file size capped at kToolFileSizeLimit (or this process's lower
+// limit) and its CPU time at twice `timeLimit`. It dies with the thread that starts
+// it, and runs in namespaces of its own where the system allows (tool_start.h): call
+// it from the main thread, while the process has no other child: every child found
+// after the tool is taken for one of its descendants and killed.
 // `ending`, when given, is told how the tool ended.
 Status runTool(const ToolInvocation& invocation, std::chrono::milliseconds timeLimit,
                int* exitStatus, ToolEnding* ending = nullptr);

@@ -15,10 +15,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/base/unique_fd.h"
 #include "support/archive_test_support.h"
 #include "support/lock_holder.h"
+#include "support/process_end.h"
 
 namespace korvane {
 namespace {
@@ -26,15 +28,19 @@ namespace {
 using std::chrono::milliseconds;
 
 // Runs `script` under /bin/sh in the folder; what it prints on its output is returned.
+// The script runs as a plain child unless `ownNamespace` is set: the scripts tell the
+// test the process ids of what they start, and in a PID namespace of their own those
+// would be ids of the namespace.
 class RunToolTest : public ::testing::Test {
  protected:
   Status run(const std::string& script, int* exitStatus, std::string* output = nullptr,
-             milliseconds limit = milliseconds(5000)) {
+             milliseconds limit = milliseconds(5000), bool ownNamespace = false) {
     UniqueFd out(
         ::open(folder_.file("output").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
-    Status s =
-        runTool({"/bin/sh", {"-c", script}, folder_.path(), folder_.path(), out.get()},
-                limit, exitStatus);
+    ToolInvocation invocation{
+        "/bin/sh", {"-c", script}, folder_.path(), folder_.path(), out.get()};
+    invocation.ownNamespace = ownNamespace;
+    Status s = runTool(invocation, limit, exitStatus);
     if (output != nullptr) *output = readFile(folder_.file("output"));
     return s;
   }
@@ -202,6 +208,78 @@ TEST_F(RunToolTest, DescendantsInSessionsOfTheirOwnEndWithTheTool) {
     std::ifstream(pids) >> pid;
     ASSERT_GT(pid, 0) << c.name;
     EXPECT_TRUE(reaped(pid)) << c.name << ": " << pid;
+  }
+}
+
+// Where the system lets the user make one, the tool runs in a PID namespace of its
+// own (its first process ours, the tool the second), as this user, creating files as
+// this user and holding no capability; when it ends or is killed at the limit, every
+// process it started ends too, whatever it did to get away. The processes are known
+// by a token in their command lines: their ids are the namespace's.
+TEST_F(RunToolTest, InItsOwnNamespaceNothingItStartedOutlivesIt) {
+  if (!pidNamespacesWork()) GTEST_SKIP() << "unshare -Up does not work here";
+  int status = -1;
+  std::string output;
+  ASSERT_TRUE(run("echo $$; grep '^CapEff' /proc/self/status; : > made; stat -c %u made",
+                  &status, &output, milliseconds(5000), true)
+                  .ok());
+  EXPECT_EQ(output,
+            "2\nCapEff:\t0000000000000000\n" + std::to_string(::geteuid()) + "\n");
+  const std::string token = "30." + std::to_string(::getpid());  // seconds to sleep
+  const std::string sleeper = "sleep " + token;
+  const struct {
+    const char* what;
+    std::string script;
+    bool ends;
+  } cases[] = {
+      {"left by a tool that ends", sleeper + " & exit 0", true},
+      {"in a session of its own", "setsid " + sleeper + " & sleep 0.2; exit 0", true},
+      {"ignoring SIGTERM, left by a tool that hangs",
+       "trap '' TERM; " + sleeper + " & " + sleeper, false},
+      {"handed on", "setsid -w sh -c '" + sleeper + " &'", true},
+  };
+  for (const auto& c : cases) {
+    Status s = run(c.script, &status, nullptr, milliseconds(c.ends ? 5000 : 500), true);
+    EXPECT_EQ(c.ends, s.ok()) << c.what << ": " << s.message();
+    EXPECT_TRUE(allGoneSoon(token)) << c.what;
+  }
+}
+
+// A caller killed outright (SIGKILL, no handler runs) takes its tool along, and with a
+// namespace everything the tool started.
+TEST_F(RunToolTest, ToolsDieWithTheProcessThatStartedThem) {
+  const std::string token = "30." + std::to_string(::getpid());
+  const std::string sleeper = "sleep " + token;
+  const std::string started = folder_.file("started");
+  const struct {
+    bool ownNamespace;
+    std::string script;
+  } cases[] = {
+      {false, ": > " + started + "; exec " + sleeper},
+      {true, "trap '' TERM; setsid " + sleeper + " & " + sleeper + " & : > " + started +
+                 "; exec " + sleeper},
+  };
+  for (const auto& c : cases) {
+    if (c.ownNamespace && !pidNamespacesWork()) continue;
+    std::filesystem::remove(started);
+    pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      int status = 0;
+      ToolInvocation invocation{
+          "/bin/sh", {"-c", c.script}, folder_.path(), folder_.path()};
+      invocation.ownNamespace = c.ownNamespace;
+      runTool(invocation, milliseconds(20000), &status)
+          .dropBecause("the caller is killed while the tool runs");
+      ::_exit(0);
+    }
+    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_TRUE(std::filesystem::exists(started)) << c.ownNamespace;
+    ::kill(caller, SIGKILL);
+    ASSERT_EQ(::waitpid(caller, nullptr, 0), caller);
+    EXPECT_TRUE(allGoneSoon(token)) << c.ownNamespace;
   }
 }
 
