@@ -1,11 +1,14 @@
 // Why an extraction gave no description, as the chain tells it: each reader's verdict
 // on a damaged, encrypted, undecodable or missing member, the real tools' verdicts, and
 // "tool missing" only where no extractor could try.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -466,6 +469,48 @@ TEST_F(ToolReasonTest, WhatStopsTheMachineEndsTheRunAndWhatStopsTheArchiveIsASki
           << c.what << ": " << record.outcome.detail;
     }
   }
+}
+
+// A user out of processes (RLIMIT_NPROC) cannot start the archiver: that ends the run
+// too. The extraction runs in a child as a uid no other process uses, whose limit of
+// one process it already uses up itself; it needs root to take that uid.
+TEST_F(ToolReasonTest, AUserOutOfProcessesCannotStartTheArchiverAndTheRunEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking another uid needs root";
+  // What the other uid must reach: a tree anyone may read, a TMPDIR anyone may use.
+  char pattern[] = "/tmp/korvane-nproc-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string open = pattern;
+  ::chmod(open.c_str(), 0755);
+  for (const char* folder : {"/tools", "/tmp", "/target"}) {
+    std::filesystem::create_directories(open + folder);
+    ::chmod((open + folder).c_str(), 01777);
+  }
+  writeScript(open + "/tools/arj", "exit 0");
+  std::filesystem::copy_file(fixture("METHOD4.ARJ"), open + "/METHOD4.ARJ");
+  ::chmod((open + "/METHOD4.ARJ").c_str(), 0644);
+  const uid_t unused = 40000 + static_cast<uid_t>(::getpid() % 20000);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit one = {1, 1};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(unused) != 0 || ::setuid(unused) != 0 ||
+        ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+      ::_exit(2);
+    }
+    ::setenv("TMPDIR", (open + "/tmp").c_str(), 1);
+    ExtractorChain chain(searchPathLocator(open + "/tools"), std::chrono::seconds(5), 0);
+    ExtractionRecord record = chain.extractRecorded(
+        "ARJ E", open + "/METHOD4.ARJ", {"FILE_ID.DIZ", "DESC.SDI"}, open + "/target");
+    bool fatal =
+        !record.targetFailure.ok() &&
+        record.targetFailure.message().find("could not be started") != std::string::npos;
+    ::_exit(fatal ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::filesystem::remove_all(open);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the uid or the limit could not be taken";
 }
 
 // unar lists with lsar: without lsar it cannot try, and the tool is missing.

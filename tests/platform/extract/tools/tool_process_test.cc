@@ -225,6 +225,13 @@ TEST_F(RunToolTest, InItsOwnNamespaceNothingItStartedOutlivesIt) {
                   .ok());
   EXPECT_EQ(output,
             "2\nCapEff:\t0000000000000000\n" + std::to_string(::geteuid()) + "\n");
+  // Alone as without the namespace: no terminal, no input, a session of its own.
+  ASSERT_TRUE(run("if (: </dev/tty) 2>/dev/null; then echo tty; else echo no-tty; fi;"
+                  "read line && echo read || echo eof;"
+                  "test \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ && echo leader; pwd",
+                  &status, &output, milliseconds(5000), true)
+                  .ok());
+  EXPECT_EQ(output, "no-tty\neof\nleader\n" + folder_.path() + "\n");
   const std::string token = "30." + std::to_string(::getpid());  // seconds to sleep
   const std::string sleeper = "sleep " + token;
   const struct {
