@@ -14,6 +14,7 @@
 
 #include "e2e/builtin_area.h"
 #include "e2e/e2e_support.h"
+#include "e2e/fake_area.h"
 #include "support/hyp_writer.h"
 
 namespace korvane::e2e {
@@ -360,6 +361,38 @@ TEST_F(ReportTest, AfterEscTheSummarySaysSoAndTheListingIsUnchanged) {
             std::string::npos)
       << summary;
   EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing);
+}
+
+// With COMSPEC the program knows only whether a description file appeared, and whether
+// the line ran out of its time; DIR's heading and summary are no files.
+TEST(ComspecReportTest, NoDescriptionAndTimedOutAreWhatAnOutsideInterpreterTells) {
+  FakeArea area;
+  area.writeListing("LISTED.ZIP        201  12-01-96  Already listed\r\n");
+  area.setDirectory({" Volume in drive D is FILES", " Directory of D:\\DL20", "",
+                     plainDirLine("DEMO", "ZIP", "123456", "01-05-96"),
+                     plainDirLine("NONE", "ZIP", "1000", "01-05-96"),
+                     plainDirLine("HANG", "ARJ", "870", "12-31-95"),
+                     plainDirLine("README", "TXT", "12", "12-31-95"),
+                     "        4 file(s)        124,326 bytes"});
+  area.addDescription("DEMO.ZIP", "FILE_ID.DIZ", "DEMO TOOL 1.0\r\n");
+  const std::string report = area.dir().path() + "/report.jsonl";
+  Result result =
+      area.run({"C:\\PCB\\MAIN\\DIR20", "D:\\DL20"}, "",
+               {"KORVANE_REPORT=" + report, "KORVANE_TOOL_TIME_LIMIT=1",
+                "FAKE_HANG_ON=ARJ E D:\\DL20\\HANG.ARJ FILE_ID.DIZ DESC.SDI >NUL"});
+  EXPECT_EQ(result.exitStatus, 0) << result.console;
+  std::ifstream in(report);
+  std::vector<std::string> outcomes;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("{\"summary\": ", 0) == 0) continue;
+    std::string reason = field(line, "reason");
+    outcomes.push_back(field(line, "file") + " " + field(line, "outcome") +
+                       (reason.empty() ? "" : " " + reason));
+  }
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"DEMO.ZIP added", "NONE.ZIP skipped no-description",
+                                      "HANG.ARJ skipped tool-timed-out",
+                                      "README.TXT ignored not-an-archive"}));
 }
 
 }  // namespace
