@@ -115,6 +115,18 @@ bool isSize(std::string_view field) {
   });
 }
 
+// Splitting at the first dot and trimming both halves turns "NAME .EXT" into NAME.EXT.
+struct NameParts {
+  std::string_view stem;
+  std::string_view extension;  // empty without a dot
+};
+NameParts splitAtFirstDot(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  return {trimTrailingBlanks(name.substr(0, dot)),
+          dot == std::string_view::npos ? std::string_view()
+                                        : trimTrailingBlanks(name.substr(dot + 1))};
+}
+
 }  // namespace
 
 RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
@@ -128,16 +140,11 @@ RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   if (name.empty() || name == "." || name == "..") return {};
   if (folder) return {RejectedLine::kFolder, name};
-  const std::size_t dot = name.find('.');
-  const std::string_view whole(name);
-  const std::string_view stem = trimTrailingBlanks(whole.substr(0, dot));
-  const std::string_view extension = dot == std::string::npos
-                                         ? std::string_view()
-                                         : trimTrailingBlanks(whole.substr(dot + 1));
-  const std::string fileName = extension.empty()
-                                   ? std::string(stem)
-                                   : std::string(stem) + "." + std::string(extension);
-  if (archiverFor(extension) != nullptr && index.isListed(fileName)) {
+  const NameParts parts = splitAtFirstDot(name);
+  const std::string fileName = parts.extension.empty() ? std::string(parts.stem)
+                                                       : std::string(parts.stem) + "." +
+                                                             std::string(parts.extension);
+  if (archiverFor(parts.extension) != nullptr && index.isListed(fileName)) {
     return {RejectedLine::kListed, fileName};
   }
   return {RejectedLine::kNotAnArchive, fileName};
@@ -153,16 +160,12 @@ std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& 
   DirEntry entry;
   cutSizeAndDate(dirLine, layoutFor(dialect), &entry);
 
-  // Splitting at the first dot and trimming both halves turns "NAME .EXT" into NAME.EXT.
-  const std::size_t dot = name.find('.');
-  const std::string_view whole(name);
-  const std::string_view stem = trimTrailingBlanks(whole.substr(0, dot));
-  if (stem.empty()) return std::nullopt;  // "." and ".."
-  if (dot != std::string::npos)
-    entry.extension = trimTrailingBlanks(whole.substr(dot + 1));
+  const NameParts parts = splitAtFirstDot(name);
+  if (parts.stem.empty()) return std::nullopt;  // "." and ".."
+  entry.extension = parts.extension;
   if (archiverFor(entry.extension) == nullptr) return std::nullopt;
 
-  entry.fileName = std::string(stem) + "." + entry.extension;
+  entry.fileName = std::string(parts.stem) + "." + entry.extension;
   if (entry.fileName.find(' ') != std::string::npos) return std::nullopt;
   if (index.isListed(entry.fileName)) return std::nullopt;
   return entry;

@@ -36,6 +36,9 @@ Status announceUpcoming(RunContext& context) {
 // A line that is not an archive to import may still show a file of the area, which
 // the report accounts for.
 Status reportRejectedLine(RunContext& context, std::string_view line) {
+  // Only a report and the verbose summary line look at it: every line the listing
+  // names already passes here.
+  if (!context.report.isOpen() && !context.verbose) return Status::Ok();
   RejectedFile file = whatLineShows(line, context.dialect, context.nameIndex);
   switch (file.kind) {
     case RejectedLine::kNoFile:
