@@ -77,34 +77,6 @@ std::string reasonInWords(const ExtractionOutcome& outcome) {
   return text;
 }
 
-// The report's reason for an archive that gave no description file. An interpreter
-// that cannot tell leaves only that none appeared.
-SkipReason skipReasonOf(ExtractionReason reason) {
-  switch (reason) {
-    case ExtractionReason::kUnknown:
-    case ExtractionReason::kExtracted:
-    case ExtractionReason::kNoDescription:
-      return SkipReason::kNoDescription;
-    case ExtractionReason::kDamaged:
-      return SkipReason::kDamaged;
-    case ExtractionReason::kEncrypted:
-      return SkipReason::kEncrypted;
-    case ExtractionReason::kUnsupportedMethod:
-      return SkipReason::kUnsupportedMethod;
-    case ExtractionReason::kToolMissing:
-      return SkipReason::kToolMissing;
-    case ExtractionReason::kToolTimedOut:
-      return SkipReason::kToolTimedOut;
-    case ExtractionReason::kToolFailed:
-      return SkipReason::kToolFailed;
-    case ExtractionReason::kUnsafeMemberName:
-      return SkipReason::kUnsafeMemberName;
-    case ExtractionReason::kUnreadable:
-      return SkipReason::kUnreadable;
-  }
-  return SkipReason::kNoDescription;
-}
-
 // Opens FILE_ID.DIZ, failing that DESC.SDI, on channel 3; each open under its own
 // guard.
 DescriptionSource probe(RunContext& context) {
@@ -188,11 +160,11 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
   printProgress(context, entry.fileName);
   if (unlistable(entry)) {
     context.console.printLine("Name can not be listed...  SKIPPED");
-    return context.report.skipped(entry.fileName, SkipReason::kListingCode);
+    return context.report.skipped(entry.fileName, kListingCode);
   }
   if (unsafeForInterpreter(context, entry)) {
     context.console.printLine("Unsafe file name...        SKIPPED");
-    return context.report.skipped(entry.fileName, SkipReason::kUnsafeFileName);
+    return context.report.skipped(entry.fileName, kUnsafeFileName);
   }
   std::string line = extractionLine(context, entry);
   if (line.empty()) {

@@ -166,7 +166,7 @@ Status importDescription(RunContext& context, const DirEntry& entry,
   if (!s.ok()) return s;
   import.printOutcome();
   if (import.written().empty()) {
-    return context.report.skipped(entry.fileName, SkipReason::kEmptyDescription);
+    return context.report.skipped(entry.fileName, kEmptyDescription);
   }
   return context.report.added(
       entry.fileName, source == DescriptionSource::kDescSdi ? kDescSdi : kFileIdDiz,

@@ -35,34 +35,11 @@ std::string fileFields(std::string_view fileName) {
 
 }  // namespace
 
-std::string_view nameOf(SkipReason reason) {
-  switch (reason) {
-    case SkipReason::kNoDescription:
-      return "no-description";
-    case SkipReason::kEmptyDescription:
-      return "empty-description";
-    case SkipReason::kDamaged:
-      return "damaged";
-    case SkipReason::kEncrypted:
-      return "encrypted";
-    case SkipReason::kUnsupportedMethod:
-      return "unsupported-method";
-    case SkipReason::kToolMissing:
-      return "tool-missing";
-    case SkipReason::kToolTimedOut:
-      return "tool-timed-out";
-    case SkipReason::kToolFailed:
-      return "tool-failed";
-    case SkipReason::kUnsafeMemberName:
-      return "unsafe-member-name";
-    case SkipReason::kUnreadable:
-      return "unreadable";
-    case SkipReason::kUnsafeFileName:
-      return "unsafe-file-name";
-    case SkipReason::kListingCode:
-      return "listing-code";
+SkipReason skipReasonOf(ExtractionReason reason) {
+  if (reason == ExtractionReason::kUnknown || reason == ExtractionReason::kExtracted) {
+    return {extractionReasonName(ExtractionReason::kNoDescription)};
   }
-  return "no-description";
+  return {extractionReasonName(reason)};
 }
 
 std::string_view nameOf(IgnoreReason reason) {
@@ -165,9 +142,9 @@ Status FileReport::listed(std::string_view fileName) {
 
 Status FileReport::skipped(std::string_view fileName, SkipReason reason,
                            std::string_view detail) {
-  count(kSkipped, nameOf(reason));
+  count(kSkipped, reason.name);
   if (!open_ || finished_) return Status::Ok();
-  std::string rest = ", \"reason\": " + jsonString(nameOf(reason));
+  std::string rest = ", \"reason\": " + jsonString(reason.name);
   if (!detail.empty()) rest += ", \"detail\": " + jsonString(cp437ToUtf8(detail));
   return record(fileName, kSkipped, rest);
 }

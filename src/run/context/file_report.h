@@ -14,26 +14,26 @@
 
 #include "platform/base/status.h"
 #include "platform/platform.h"
+#include "platform/vocabulary/extraction_outcome.h"
 
 namespace korvane {
 
 class RunReport;
 
-// Why an archive gave no entry.
-enum class SkipReason {
-  kNoDescription,     // no description member
-  kEmptyDescription,  // one was found, but without a line to write
-  kDamaged,           // a CRC or format error
-  kEncrypted,
-  kUnsupportedMethod,  // a compression method no extractor decodes
-  kToolMissing,        // no extractor could try
-  kToolTimedOut,
-  kToolFailed,
-  kUnsafeMemberName,  // the member's stored name would leave its directory
-  kUnreadable,        // the archive could not be opened or read
-  kUnsafeFileName,    // a name an outside command interpreter would take apart
-  kListingCode,       // a name the listing would take for a code (a leading %)
+// Why an archive gave no entry, as the report words it: what its extraction found,
+// or one of the run's own reasons below.
+struct SkipReason {
+  std::string_view name;
 };
+// What the extraction found ("damaged", "tool-missing", ...); an interpreter that
+// cannot tell leaves only that no description file appeared: "no-description".
+SkipReason skipReasonOf(ExtractionReason reason);
+// A description was found, but without a line to write.
+inline constexpr SkipReason kEmptyDescription{"empty-description"};
+// A name an outside command interpreter would take apart.
+inline constexpr SkipReason kUnsafeFileName{"unsafe-file-name"};
+// A name the listing would take for a code (a leading %).
+inline constexpr SkipReason kListingCode{"listing-code"};
 
 // Why a file of the area is no archive for the run.
 enum class IgnoreReason {
@@ -55,7 +55,6 @@ enum class ExitKind {
   kEsc,
 };
 
-std::string_view nameOf(SkipReason reason);
 std::string_view nameOf(IgnoreReason reason);
 std::string_view nameOf(ExitKind kind);
 

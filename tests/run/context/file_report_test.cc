@@ -31,8 +31,11 @@ TEST_F(FileReportTest, EachOutcomeHasItsRecord) {
                   .added("GAME.ZIP", "FILE_ID.DIZ", 2,
                          "GAME.ZIP  12 01-05-96  A \x82 game\r\n      | more\r\n")
                   .ok());
-  ASSERT_TRUE(report.skipped("BAD.ZIP", SkipReason::kDamaged, "CRC error").ok());
-  ASSERT_TRUE(report.skipped("NONE.ARJ", SkipReason::kNoDescription).ok());
+  ASSERT_TRUE(
+      report.skipped("BAD.ZIP", skipReasonOf(ExtractionReason::kDamaged), "CRC error")
+          .ok());
+  ASSERT_TRUE(
+      report.skipped("NONE.ARJ", skipReasonOf(ExtractionReason::kNoDescription)).ok());
   ASSERT_TRUE(report.ignored("README.TXT", IgnoreReason::kNotAnArchive).ok());
   ASSERT_TRUE(report.listed("OLD.ZIP").ok());
   EXPECT_EQ(
@@ -69,8 +72,8 @@ TEST_F(FileReportTest, TheSummaryCountsEveryOutcomeByReasonAndComesOnce) {
   FileReport& report = opened({.dryRun = true});
   ASSERT_TRUE(report.added("A.ZIP", "FILE_ID.DIZ", 1, "A\r\n").ok());
   ASSERT_TRUE(report.added("B.ZIP", "DESC.SDI", 1, "B\r\n").ok());
-  ASSERT_TRUE(report.skipped("C.ZIP", SkipReason::kEncrypted).ok());
-  ASSERT_TRUE(report.skipped("D.ZIP", SkipReason::kEncrypted).ok());
+  ASSERT_TRUE(report.skipped("C.ZIP", skipReasonOf(ExtractionReason::kEncrypted)).ok());
+  ASSERT_TRUE(report.skipped("D.ZIP", skipReasonOf(ExtractionReason::kEncrypted)).ok());
   ASSERT_TRUE(report.listed("E.ZIP").ok());
   ASSERT_TRUE(report.finish(0, ExitKind::kOk, "the run is done", false).ok());
   ASSERT_TRUE(report.finish(2, ExitKind::kFatal, "again", false).ok());
@@ -124,7 +127,7 @@ TEST_F(FileReportTest, FailuresToOpenOrWriteComeBack) {
   FileReport& report = opened();
   fake_.report.failWrites(
       Status::Failure("writing the report /r: No space left on device"));
-  EXPECT_EQ(report.skipped("A.ZIP", SkipReason::kDamaged).message(),
+  EXPECT_EQ(report.skipped("A.ZIP", skipReasonOf(ExtractionReason::kDamaged)).message(),
             "writing the report /r: No space left on device");
 }
 
