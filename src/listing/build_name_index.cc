@@ -31,9 +31,12 @@ std::unique_ptr<NameIndex> areaNamesFor(RunContext& context) {
     folder += '\\';
   }
   auto names = std::make_unique<NameIndex>();
-  for (const std::string& name : files.namesBeside(folder + "X")) {
-    names->add(dosUpper(name));
-  }
+  std::string upper;
+  files.forEachNameBeside(folder + "X", [&](std::string_view name) {
+    upper.assign(name);
+    for (char& c : upper) c = dosUpper(c);
+    names->add(upper);
+  });
   return names;
 }
 

@@ -4,8 +4,10 @@
 #ifndef KORVANE_PLATFORM_FILE_SYSTEM_H_
 #define KORVANE_PLATFORM_FILE_SYSTEM_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,8 +57,18 @@ class FileSystem {
   // most.
   virtual std::vector<std::string> caseTwins(const std::string& dosPath,
                                              bool everyComponent) = 0;
-  // The names of the regular files in the folder that holds `dosPath`'s last name.
-  virtual std::vector<std::string> namesBeside(const std::string& dosPath) = 0;
+  // The names of the regular files in the folder that holds `dosPath`'s last name,
+  // each given to `take` as it is read (in no particular order): a folder may hold a
+  // hundred thousand.
+  virtual void forEachNameBeside(const std::string& dosPath,
+                                 const std::function<void(std::string_view)>& take) = 0;
+  // The same names, sorted.
+  std::vector<std::string> namesBeside(const std::string& dosPath) {
+    std::vector<std::string> names;
+    forEachNameBeside(dosPath, [&](std::string_view name) { names.emplace_back(name); });
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   // Whether the two DOS paths name the same file, however they are spelled.
   virtual bool sameFile(const std::string& dosPathA, const std::string& dosPathB) = 0;
   // Makes `to` a copy of `from`, never seen half written.

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,16 +92,15 @@ class MemoryFileSystem : public FileSystem {
     return twins == caseTwinsOf.end() ? std::vector<std::string>{} : twins->second;
   }
   // The files whose paths differ from `path` only after its last backslash.
-  std::vector<std::string> namesBeside(const std::string& path) override {
+  void forEachNameBeside(const std::string& path,
+                         const std::function<void(std::string_view)>& take) override {
     std::string folder = path.substr(0, path.find_last_of('\\') + 1);
-    std::vector<std::string> names;
     for (const auto& [name, bytes] : files) {
       if (name.starts_with(folder) &&
           name.find('\\', folder.size()) == std::string::npos) {
-        names.push_back(name.substr(folder.size()));
+        take(std::string_view(name).substr(folder.size()));
       }
     }
-    return names;
   }
   bool sameFile(const std::string& a, const std::string& b) override { return a == b; }
   Status copyFile(const std::string& from, const std::string& to) override {

@@ -74,15 +74,122 @@ bool DirectoryCache::stillTrue(const Listing& kept, const struct stat& now) {
   return settled(kept.mtime, kept.readAt);
 }
 
+namespace {
+
+constexpr std::size_t kFirstSlotCount = 64;
+// Bytes of names a listing may hold: positions are 31 bits, and a name of up to 255
+// bytes always fits below the bound.
+constexpr std::size_t kMostNameBytes = 0x7FFF'0000u;
+
+// A name's hash over its upper-cased bytes, eight at a time, so that every spelling
+// of a name lands in the same slot without being copied.
+std::size_t foldedHash(std::string_view name) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ name.size();
+  while (!name.empty()) {
+    std::uint64_t word = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), sizeof word);
+    for (std::size_t i = 0; i < n; ++i) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(dosUpper(name[i])))
+              << (8 * i);
+    }
+    h = (h ^ word) * 0xBF58476D1CE4E5B9u;
+    h ^= h >> 31;
+    name.remove_prefix(n);
+  }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Whether `spelling` upper-cased is `upper`.
+bool spells(std::string_view spelling, std::string_view upper) {
+  if (spelling.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (dosUpper(spelling[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view DirectoryCache::nameAt(const Listing& kept, std::uint32_t slot) {
+  std::size_t at = (slot & ~kGone) - 1;
+  auto length = static_cast<unsigned char>(kept.names[at]);
+  return std::string_view(kept.names).substr(at + 1, length);
+}
+
+std::size_t DirectoryCache::slotOf(const Listing& kept, std::string_view upper) {
+  std::size_t mask = kept.slots.size() - 1;
+  for (std::size_t slot = foldedHash(upper) & mask;; slot = (slot + 1) & mask) {
+    std::uint32_t held = kept.slots[slot];
+    if (held == 0 || spells(nameAt(kept, held), upper)) return slot;
+  }
+}
+
+std::uint32_t DirectoryCache::store(Listing& kept, std::string_view name) {
+  std::uint32_t at = static_cast<std::uint32_t>(kept.names.size()) + 1;
+  kept.names.push_back(static_cast<char>(name.size()));
+  kept.names.append(name);
+  return at;
+}
+
+// Makes the table twice as large, or as large as it is when the names that are gone
+// and the bytes no slot points at make up much of it; either way only the names the
+// directory holds now are kept, end to end again.
+void DirectoryCache::grow(Listing& kept) {
+  std::size_t present = 0;
+  for (std::uint32_t held : kept.slots) present += held != 0 && (held & kGone) == 0;
+  std::size_t count = std::max(kFirstSlotCount, kept.slots.size());
+  if (2 * present >= kept.usedSlots && !kept.slots.empty()) count *= 2;
+  while (2 * (present + 1) > count) count *= 2;
+  Listing fresh;
+  fresh.slots.assign(count, 0);
+  fresh.names.reserve(kept.names.size());
+  for (std::uint32_t held : kept.slots) {
+    if (held == 0 || (held & kGone) != 0) continue;
+    std::string_view name = nameAt(kept, held);
+    std::size_t mask = count - 1;
+    std::size_t slot = foldedHash(name) & mask;
+    while (fresh.slots[slot] != 0) slot = (slot + 1) & mask;
+    fresh.slots[slot] = store(fresh, name);
+  }
+  kept.names = std::move(fresh.names);
+  kept.slots = std::move(fresh.slots);
+  kept.usedSlots = present;
+  kept.strayBytes = 0;
+}
+
 // True when the spelling was not kept before.
-bool DirectoryCache::addSpelling(Listing& kept, const std::string& name) {
+bool DirectoryCache::addSpelling(Listing& kept, std::string_view name) {
+  if (2 * (kept.usedSlots + 1) > kept.slots.size() ||
+      kept.strayBytes > kept.names.size() / 2 + 4096) {
+    grow(kept);
+  }
   std::string upper = dosUpper(name);
-  auto [first, added] = kept.firstSpellings.try_emplace(upper, name);
-  if (added) return true;
-  if (first->second == name) return false;
+  std::size_t slot = slotOf(kept, upper);
+  std::uint32_t held = kept.slots[slot];
+  if (held == 0) {
+    kept.slots[slot] = store(kept, name);
+    ++kept.usedSlots;
+    return true;
+  }
+  std::string_view first = nameAt(kept, held);
+  if ((held & kGone) != 0) {
+    // No spelling of it is there now, so it has no further ones either.
+    if (first == name) {
+      kept.slots[slot] = held & ~kGone;
+    } else {
+      kept.strayBytes += 1 + first.size();
+      kept.slots[slot] = store(kept, name);
+    }
+    return true;
+  }
+  if (first == name) return false;
+  std::string later(name);
+  if (name < first) {
+    later = std::string(first);
+    kept.strayBytes += 1 + first.size();
+    kept.slots[slot] = store(kept, name);
+  }
   std::vector<std::string>& further = kept.furtherSpellings[upper];
-  std::string later = name;
-  if (later < first->second) std::swap(later, first->second);
   auto at = std::lower_bound(further.begin(), further.end(), later);
   if (at != further.end() && *at == later) return false;
   further.insert(at, std::move(later));
@@ -90,17 +197,21 @@ bool DirectoryCache::addSpelling(Listing& kept, const std::string& name) {
 }
 
 // True when the spelling was kept.
-bool DirectoryCache::removeSpelling(Listing& kept, const std::string& name) {
+bool DirectoryCache::removeSpelling(Listing& kept, std::string_view name) {
+  if (kept.slots.empty()) return false;
   std::string upper = dosUpper(name);
-  auto first = kept.firstSpellings.find(upper);
-  if (first == kept.firstSpellings.end()) return false;
+  std::size_t slot = slotOf(kept, upper);
+  std::uint32_t held = kept.slots[slot];
+  if (held == 0 || (held & kGone) != 0) return false;
   auto further = kept.furtherSpellings.find(upper);
-  if (first->second == name) {
+  if (nameAt(kept, held) == name) {
     if (further == kept.furtherSpellings.end()) {
-      kept.firstSpellings.erase(first);
+      // Its bytes stay, for the name made again (the layer's scratch files are).
+      kept.slots[slot] = held | kGone;
       return true;
     }
-    first->second = std::move(further->second.front());
+    kept.strayBytes += 1 + name.size();
+    kept.slots[slot] = store(kept, further->second.front());
     further->second.erase(further->second.begin());
   } else {
     if (further == kept.furtherSpellings.end()) return false;
@@ -128,10 +239,16 @@ Status DirectoryCache::readDirectory(const std::string& dir, Listing* kept) {
     kept->mtime = st.st_mtim;
     errno = 0;
     while (const dirent* entry = readdir(stream)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") addSpelling(*kept, name);
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (kept->names.size() >= kMostNameBytes) {
+        s = Status::Failure("listing " + dir + ": more names than can be kept");
+        break;
+      }
+      addSpelling(*kept, name);
+      errno = 0;
     }
-    if (errno != 0) s = Status::FromErrno("listing", dir, errno);
+    if (s.ok() && errno != 0) s = Status::FromErrno("listing", dir, errno);
   }
   closedir(stream);
   return s;
@@ -168,8 +285,11 @@ DirectoryCache::Found DirectoryCache::find(const std::string& dir,
   Found found;
   const Listing* kept = freshListing(dir, &found.directory, &found.directoryFound);
   if (kept != nullptr) {
-    auto first = kept->firstSpellings.find(upper);
-    if (first != kept->firstSpellings.end()) found.spelling = first->second;
+    if (!kept->slots.empty()) {
+      std::uint32_t held = kept->slots[slotOf(*kept, upper)];
+      if (held != 0 && (held & kGone) == 0)
+        found.spelling = std::string(nameAt(*kept, held));
+    }
   }
   found.exists = found.spelling.has_value();
   if (!found.spelling && found.directoryFound) {
@@ -195,6 +315,10 @@ void DirectoryCache::noteChange(const std::string& hostPath, bool created) {
   auto kept = listings_.find(idOf(now));
   if (kept == listings_.end()) return;
   Listing& dir = kept->second;
+  if (dir.names.size() >= kMostNameBytes) {
+    listings_.erase(kept);  // read again when next asked, if it can be
+    return;
+  }
   bool changed = created ? addSpelling(dir, name) : removeSpelling(dir, name);
   if (!changed) return;
   dir.mtime = now.st_mtim;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,10 +60,19 @@ class DirectoryCache {
   void noteChange(const std::string& hostPath, bool created);
 
  private:
-  // What was read of one directory.
+  // What was read of one directory. A directory may hold a hundred thousand names, so
+  // they are kept end to end in one block, each once as it is spelt, with a table of
+  // their positions keyed by the upper-cased name, not as strings in a map.
   struct Listing {
-    // Upper-cased name -> the first of its spellings in the directory in byte order.
-    std::unordered_map<std::string, std::string> firstSpellings;
+    // Each name as a length byte and its bytes, one after the other. A name the layer
+    // removes and makes again is found where it stood, so its bytes are kept once.
+    std::string names;
+    // Open addressing over the upper-cased names: 0 for an empty slot, else 1 + the
+    // position in `names` of the first of that name's spellings in byte order, with
+    // kGone set while the directory holds no spelling of it. At most half full.
+    std::vector<std::uint32_t> slots;
+    std::size_t usedSlots = 0;
+    std::size_t strayBytes = 0;  // of names no slot points at any more
     // Upper-cased name -> its further spellings, in byte order; only names that have
     // some (a directory seldom holds one name in two letter cases).
     std::unordered_map<std::string, std::vector<std::string>> furtherSpellings;
@@ -71,6 +81,7 @@ class DirectoryCache {
     std::int64_t readAt = 0;     // fileClockNow
     std::int64_t confirmBy = 0;  // monotonicNow; 0 while no own change is kept
   };
+  static constexpr std::uint32_t kGone = 0x8000'0000u;
 
   struct IdHash {
     std::size_t operator()(const DirectoryId& id) const;
@@ -87,8 +98,15 @@ class DirectoryCache {
   };
 
   static bool stillTrue(const Listing& kept, const struct stat& now);
-  static bool addSpelling(Listing& kept, const std::string& name);
-  static bool removeSpelling(Listing& kept, const std::string& name);
+  // The slot of upper-cased `upper`: the one holding it, or the empty one where it
+  // would go.
+  static std::size_t slotOf(const Listing& kept, std::string_view upper);
+  static std::string_view nameAt(const Listing& kept, std::uint32_t slot);
+  // Where `name` now stands in `names` (appended), 1-based as the slots keep it.
+  static std::uint32_t store(Listing& kept, std::string_view name);
+  static void grow(Listing& kept);
+  static bool addSpelling(Listing& kept, std::string_view name);
+  static bool removeSpelling(Listing& kept, std::string_view name);
   static Status readDirectory(const std::string& dir, Listing* kept);
   const Listing* freshListing(const std::string& dir, struct stat* now, bool* found);
 

@@ -257,6 +257,20 @@ Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* host
   return Status::Ok();
 }
 
+Status DosPathResolver::resolveFolder(std::string_view dosPath, std::string* hostFolder) {
+  std::string host;
+  std::string_view rest;
+  Status s = findBase(dosPath, environment_, &host, &rest);
+  if (!s.ok()) return s;
+  std::vector<std::string_view> components = componentsOf(rest);
+  if (!components.empty()) {
+    components.pop_back();
+    resolveDirectory(components, &host);
+  }
+  *hostFolder = host.empty() ? std::string(".") : std::move(host);
+  return Status::Ok();
+}
+
 std::string pathInMessages(std::string_view dosPath, std::string_view hostPath) {
   std::string name(dosPath);
   if (hostPath != dosPath) name.append(" (").append(hostPath).append(")");

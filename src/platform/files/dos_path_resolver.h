@@ -53,6 +53,10 @@ class DosPathResolver {
   // resolve, telling also whether the entry exists when the lookup found out anyway.
   Status resolveEntry(std::string_view dosPath, std::string* hostPath, Entry* entry);
 
+  // The host path of the folder that holds `dosPath`'s last name ("." for a bare
+  // name), without looking that name up: nothing of the folder itself is read.
+  Status resolveFolder(std::string_view dosPath, std::string* hostFolder);
+
   // The layer's own changes, so that a kept directory listing stays true.
   void noteCreated(const std::string& hostPath);
   void noteRemoved(const std::string& hostPath);

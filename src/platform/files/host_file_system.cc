@@ -382,14 +382,12 @@ std::vector<std::string> HostFileSystem::caseTwins(const std::string& dosPath,
   return {};
 }
 
-std::vector<std::string> HostFileSystem::namesBeside(const std::string& dosPath) {
-  std::vector<std::string> names;
-  std::string host;
-  if (!resolver_.resolve(dosPath, &host).ok()) return names;
-  std::size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+void HostFileSystem::forEachNameBeside(
+    const std::string& dosPath, const std::function<void(std::string_view)>& take) {
+  std::string dir;
+  if (!resolver_.resolveFolder(dosPath, &dir).ok()) return;
   UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return names;
+  if (!fd.valid()) return;
   DirectoryEntries entries(fd.get());
   unsigned char type = 0;
   while (const char* entry = entries.next(&type)) {
@@ -397,11 +395,9 @@ std::vector<std::string> HostFileSystem::namesBeside(const std::string& dosPath)
     if (type == DT_REG || (type == DT_UNKNOWN &&
                            ::fstatat(fd.get(), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(st.st_mode))) {
-      names.emplace_back(entry);
+      take(entry);
     }
   }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {

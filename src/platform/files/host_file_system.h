@@ -6,6 +6,7 @@
 #define KORVANE_PLATFORM_FILES_HOST_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,8 @@ class HostFileSystem : public FileSystem {
   bool exists(const std::string& dosPath) override;
   std::vector<std::string> caseTwins(const std::string& dosPath,
                                      bool everyComponent) override;
-  std::vector<std::string> namesBeside(const std::string& dosPath) override;
+  void forEachNameBeside(const std::string& dosPath,
+                         const std::function<void(std::string_view)>& take) override;
   // Compares the files when both exist (a hard link is the same file); otherwise the
   // paths as the kernel would walk them, symbolic links resolved, the names that do
   // not exist yet compared as DOS compares them.
