@@ -71,19 +71,19 @@ Status buildNameIndex(RunContext& context, bool* opened) {
 
   // A listing of millions of lines is streamed past the names the area holds: only
   // those can be asked for (the main loop asks for the names of the area's files).
-  std::unique_ptr<NameIndex> area = areaNamesFor(context);
-  // Only the name field of each line matters here.
-  Status s = context.channel1.forEachLine(kNameFieldWidth, [&](std::string_view line) {
-    std::optional<std::string> name = listingNameOf(line);
-    if (name && (area == nullptr || area->isListed(*name))) context.nameIndex.add(*name);
-  });
-  if (!s.ok()) return s;
-  if (area != nullptr) {
+  if (std::unique_ptr<NameIndex> area = areaNamesFor(context)) {
     context.nameIndex.holdOnly(
         std::move(area),
         [&files = context.platform.files, path = context.listingPath](
             std::string_view fileName) { return listedInFile(files, path, fileName); });
   }
+  // Only the name field of each line matters here.
+  Status s = context.channel1.forEachLine(kNameFieldWidth, [&](std::string_view line) {
+    std::optional<std::string> name = listingNameOf(line);
+    if (name) context.nameIndex.add(*name);
+  });
+  if (!s.ok()) return s;
+  context.nameIndex.shrinkToFit();
   context.listingEndsWithoutLineEnd = context.channel1.textEndsWithoutLineEnd();
   context.channel1.close();
   return Status::Ok();

@@ -35,7 +35,7 @@ std::string_view NameIndex::nameAt(std::uint32_t index) const {
 std::size_t NameIndex::slotOf(std::string_view name) const {
   std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hashOf(name) & mask;; slot = (slot + 1) & mask) {
-    std::uint32_t held = slots_[slot];
+    std::uint32_t held = slots_[slot] & ~kMarked;
     if (held == 0 || nameAt(held - 1) == name) return slot;
   }
 }
@@ -44,13 +44,25 @@ void NameIndex::grow() {
   std::vector<std::uint32_t> old = std::move(slots_);
   slots_.assign(old.empty() ? kFirstSlotCount : old.size() * 2, 0);
   for (std::uint32_t held : old) {
-    if (held != 0) slots_[slotOf(nameAt(held - 1))] = held;
+    if (held != 0) slots_[slotOf(nameAt((held & ~kMarked) - 1))] = held;
   }
 }
 
 void NameIndex::add(std::string_view name) {
-  // Positions are 32 bits: four gigabytes of names, a listing far larger than that.
-  if (text_.size() + name.size() > UINT32_MAX - 1 || ends_.size() >= UINT32_MAX - 1) {
+  if (within_ != nullptr) {
+    if (within_->slots_.empty()) return;
+    std::uint32_t& held = within_->slots_[within_->slotOf(name)];
+    if (held == 0) return;
+    if (added_.size() >= UINT32_MAX - 1) {
+      throw std::length_error("the listing holds more names than can be kept");
+    }
+    held |= kMarked;
+    added_.push_back((held & ~kMarked) - 1);
+    return;
+  }
+  // Positions are 32 bits (the top one a mark): two gigabytes of names, a listing far
+  // larger than that.
+  if (text_.size() + name.size() > INT32_MAX - 1 || ends_.size() >= INT32_MAX - 1) {
     throw std::length_error("the listing holds more names than can be kept");
   }
   text_.append(name);
@@ -63,15 +75,27 @@ void NameIndex::add(std::string_view name) {
   }
 }
 
+std::size_t NameIndex::nameCount() const {
+  return within_ != nullptr ? added_.size() : ends_.size();
+}
+
 std::vector<std::string> NameIndex::names() const {
   std::vector<std::string> all;
+  if (within_ != nullptr) {
+    all.reserve(added_.size());
+    for (std::uint32_t i : added_) all.emplace_back(within_->nameAt(i));
+    return all;
+  }
   all.reserve(ends_.size());
   for (std::uint32_t i = 0; i < ends_.size(); ++i) all.emplace_back(nameAt(i));
   return all;
 }
 
 bool NameIndex::isListed(std::string_view fileName) const {
-  if (!mayHold(fileName)) {
+  if (within_ != nullptr) {
+    std::uint32_t held =
+        within_->slots_.empty() ? 0 : within_->slots_[within_->slotOf(fileName)];
+    if (held != 0) return (held & kMarked) != 0;
     auto answered = answeredElsewhere_.find(std::string(fileName));
     if (answered != answeredElsewhere_.end()) return answered->second;
     bool listed = elsewhere_(fileName);
@@ -82,9 +106,22 @@ bool NameIndex::isListed(std::string_view fileName) const {
 }
 
 void NameIndex::holdOnly(std::unique_ptr<NameIndex> within, LookUpElsewhere elsewhere) {
+  for (std::uint32_t& held : within->slots_) held &= ~kMarked;
+  within->shrinkToFit();
+  text_.clear();
+  ends_.clear();
+  slots_.clear();
+  distinct_ = 0;
+  added_.clear();
   within_ = std::move(within);
   elsewhere_ = std::move(elsewhere);
   answeredElsewhere_.clear();
+}
+
+void NameIndex::shrinkToFit() {
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+  added_.shrink_to_fit();
 }
 
 }  // namespace korvane

@@ -21,24 +21,26 @@ class NameIndex {
  public:
   void add(std::string_view name);
 
-  std::size_t nameCount() const { return ends_.size(); }
+  std::size_t nameCount() const;
   // The names in listing order.
   std::vector<std::string> names() const;
 
   // Whether some name equals `fileName` exactly: same length, same bytes, case counts.
   bool isListed(std::string_view fileName) const;
 
-  // For a listing too large to keep whole: the index holds only the names `within`
-  // holds (the caller adds no others), and answers for any other name through
-  // `elsewhere`, asked once per name.
+  // For a listing too large to keep whole, before any name is added: the index then
+  // keeps only the names `within` holds (the area's), as marks on `within`'s own table,
+  // so that no name is stored twice; a name added that `within` lacks is dropped. Any
+  // other name is answered through `elsewhere`, asked once per name.
   using LookUpElsewhere = std::function<bool(std::string_view fileName)>;
   void holdOnly(std::unique_ptr<NameIndex> within, LookUpElsewhere elsewhere);
-  // Whether `fileName` is one the index would hold: always, unless holdOnly said not.
-  bool mayHold(std::string_view fileName) const {
-    return within_ == nullptr || within_->isListed(fileName);
-  }
+
+  // Gives back what the blocks hold beyond their names, once the index is built.
+  void shrinkToFit();
 
  private:
+  static constexpr std::uint32_t kMarked = 0x8000'0000u;
+
   std::string_view nameAt(std::uint32_t index) const;
   // The slot of `name` in the table: the one holding it, or the empty one where it
   // would go.
@@ -48,10 +50,13 @@ class NameIndex {
   std::string text_;                 // every name, one after the other
   std::vector<std::uint32_t> ends_;  // where each name ends in text_, in listing order
   // Open addressing: 0 for an empty slot, else 1 + the index of the first name of
-  // that spelling. At most half full.
+  // that spelling, with kMarked set when the index that holds this one as `within_`
+  // was given the name. At most half full.
   std::vector<std::uint32_t> slots_;
   std::size_t distinct_ = 0;
   std::unique_ptr<NameIndex> within_;
+  // With `within_`: the names added, in listing order, as indexes into its names.
+  std::vector<std::uint32_t> added_;
   LookUpElsewhere elsewhere_;
   mutable std::unordered_map<std::string, bool> answeredElsewhere_;
 };

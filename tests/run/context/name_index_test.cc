@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -64,6 +66,38 @@ TEST(NameIndexTest, HasNoFixedCapacity) {
     EXPECT_TRUE(index.isListed("F" + std::to_string(i) + ".ZIP")) << i;
   }
   EXPECT_FALSE(index.isListed("F" + std::to_string(count) + ".ZIP"));
+}
+
+// Holding only the area's names, the index marks them on the area's own table: names
+// the area lacks are dropped when added, and asked for elsewhere once each.
+TEST(NameIndexTest, HoldingOnlyTheAreasNamesMarksThem) {
+  auto area = std::make_unique<NameIndex>();
+  for (int i = 0; i < 3000; ++i) area->add("A" + std::to_string(i) + ".ZIP");
+  NameIndex index;
+  std::vector<std::string> askedElsewhere;
+  index.holdOnly(std::move(area), [&](std::string_view name) {
+    askedElsewhere.emplace_back(name);
+    return name == "OLD.ZIP";
+  });
+  for (const char* name : {"A7.ZIP", "GONE.ZIP", "A2999.ZIP", "A7.ZIP", "a8.zip"}) {
+    index.add(name);
+  }
+  index.shrinkToFit();
+  EXPECT_EQ(index.nameCount(), 3u);
+  EXPECT_EQ(index.names(), (std::vector<std::string>{"A7.ZIP", "A2999.ZIP", "A7.ZIP"}));
+  const struct {
+    const char* name;
+    bool listed;
+  } cases[] = {
+      {"A7.ZIP", true},    {"A2999.ZIP", true}, {"A8.ZIP", false}, {"A0.ZIP", false},
+      {"GONE.ZIP", false}, {"OLD.ZIP", true},   {"a7.zip", false},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(index.isListed(c.name), c.listed) << c.name << " " << round;
+    }
+  }
+  EXPECT_EQ(askedElsewhere, (std::vector<std::string>{"GONE.ZIP", "OLD.ZIP", "a7.zip"}));
 }
 
 }  // namespace
