@@ -699,6 +699,40 @@ TEST_F(BuiltinRunTest, ReadAheadThreadsFitTheProcessorsAndTheCap) {
   }
 }
 
+// Many more archives than are read ahead at once, each with a description of its own:
+// the same listing and the same console with no worker, one, as many as the machine
+// gives, and pinned to one processor.
+TEST_F(BuiltinRunTest, EveryReadAheadGivesTheSameRun) {
+  std::string entries;
+  for (int i = 0; i < 90; ++i) {
+    std::string name = "A" + std::to_string(100 + i) + ".ZIP";
+    make(name, kZip, {"README.TXT"}, "Archive " + std::to_string(i) + "\r\n");
+    entries += entryLine(name, sizeOf(name), "01-05-96", "Archive " + std::to_string(i));
+  }
+  struct Case {
+    const char* what;
+    Lines pin;
+    Lines environment;
+  } cases[] = {
+      {"as the machine gives", {}, {}},
+      {"none", {}, {"KORVANE_READ_AHEAD=0"}},
+      {"one", {}, {"KORVANE_READ_AHEAD=1"}},
+      {"pinned to one processor", {"taskset", "-c", "0"}, {}},
+  };
+  std::string console;
+  for (const Case& c : cases) {
+    dir_.write("Lists/Dir20", kOldListing);
+    Result result = runKorvane({.arguments = {"../lists/dir20", "../files"},
+                                .directory = dir_.path() + "/Work",
+                                .environment = c.environment,
+                                .wrapper = c.pin});
+    EXPECT_EQ(result.exitStatus, 0) << c.what << "\n" << result.console;
+    EXPECT_EQ(dir_.read("Lists/Dir20"), kOldListing + entries) << c.what;
+    if (console.empty()) console = result.console;
+    EXPECT_EQ(result.console, console) << c.what;
+  }
+}
+
 // The built-in layer keeps the scratch files of the current directory in memory: a
 // folder standing at one of their names there is in nobody's way.
 TEST_F(BuiltinRunTest, NothingIsWrittenIntoTheCurrentDirectory) {

@@ -5,16 +5,6 @@
 
 namespace korvane {
 
-namespace {
-
-// A worker is woken for a task that finds none waiting before it, and one more for
-// every few that pile up: quick tasks are then done in turn by a worker that is awake
-// anyway, instead of costing a wake-up each, while slow ones (a cold cache) spread
-// over more workers as they wait.
-constexpr std::size_t kTasksPerWake = 4;
-
-}  // namespace
-
 WorkerThreads::WorkerThreads(std::size_t count) {
   try {
     threads_.reserve(count);
@@ -41,26 +31,42 @@ WorkerThreads::~WorkerThreads() {
 }
 
 void WorkerThreads::post(Task task) {
-  bool wake;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
-    wake = tasks_.size() % kTasksPerWake == 1;
+    // Awake and free: a worker that will look at the tasks before it sleeps again.
+    std::size_t free = threads_.size() - sleeping_ - running_;
+    if (tasks_.size() > free && sleeping_ > 0) {
+      --sleeping_;
+      ++called_;
+      wake = true;
+    }
   }
   if (wake) wake_.notify_one();
 }
 
 void WorkerThreads::run(std::size_t worker) {
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (stopping_) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (tasks_.empty()) {
+      ++sleeping_;
+      wake_.wait(lock, [this] { return stopping_ || called_ > 0; });
+      if (called_ > 0) {
+        --called_;  // whoever called took this worker off the sleeping
+      } else {
+        --sleeping_;
+      }
+      continue;
     }
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
+    ++running_;
+    lock.unlock();
     task(worker);
+    task = nullptr;
+    lock.lock();
+    --running_;
   }
 }
 

@@ -2,8 +2,11 @@
 // threads hold every signal that can be held, so that signals reach the main thread,
 // whose handlers end the process at once, and have small stacks. Where the system
 // cannot make as many threads as asked (short of memory, or of processes), it works
-// with those it could make, perhaps none: count() says how many. Going away, it drops
-// the tasks still waiting, lets the workers finish the ones at hand, and joins them.
+// with those it could make, perhaps none: count() says how many. A sleeping worker is
+// woken only for a task that no awake worker will come to, so a task may run for as
+// long as it likes (a loop of its own) without keeping the others waiting. Going away,
+// it drops the tasks still waiting, lets the workers finish the ones at hand, and
+// joins them.
 #ifndef KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
 #define KORVANE_PLATFORM_BASE_WORKER_THREADS_H_
 
@@ -40,6 +43,9 @@ class WorkerThreads {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
+  std::size_t sleeping_ = 0;  // workers waiting for a task, not yet called
+  std::size_t called_ = 0;    // wake-ups sent and not yet taken
+  std::size_t running_ = 0;   // workers at a task
   bool stopping_ = false;
   std::vector<SmallThread> threads_;
 };

@@ -4,17 +4,22 @@
 // Readings are taken in the order they were begun; one taken drops those begun before
 // it, which the run passed over. What a reading holds is in memory only, so that an
 // interrupted run leaves nothing of it behind.
+//
+// Waking a sleeping worker costs the main thread a system call, so a worker is woken
+// only when no awake one will come to a reading before the main thread wants it: when
+// the next reading not yet begun stands near the front, or when enough of them wait
+// for a worker to take them in one go. Workers take the readings in the order begun.
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 #define KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/file_identity.h"
@@ -43,6 +48,10 @@ class ExtractionPrefetch {
   // is to be kept (the main thread reads the archive itself then).
   using Reading = std::function<bool(std::size_t worker, PrefetchedExtraction*)>;
 
+  // Readings begun and not yet taken, at most; the run announces a few dozen lines
+  // ahead.
+  static constexpr std::size_t kMaxJobs = 64;
+
   // At most `workers` threads, started by the first begin(); none reads nothing ahead.
   explicit ExtractionPrefetch(std::size_t workers);
   ~ExtractionPrefetch();
@@ -51,30 +60,50 @@ class ExtractionPrefetch {
 
   // Begins `reading` under `key` unless one is kept or begun under it already, or too
   // many wait to be taken.
-  void begin(std::string key, Reading reading);
+  void begin(std::string_view key, Reading reading);
   // The reading begun under `key`, once it is done; nothing when none was begun, when
   // no worker had started on it yet (it is dropped: the caller is as quick), or when
   // it kept nothing.
-  std::optional<PrefetchedExtraction> take(const std::string& key);
+  std::optional<PrefetchedExtraction> take(std::string_view key);
   // Waits until every reading begun is done, so that take() finds each of them; for
   // callers that must know where the next extraction comes from.
   void waitForReadings();
 
  private:
-  enum class JobState { kWaiting, kReading, kDone, kDropped };
+  enum class JobState { kWaiting, kReading, kDone };
+  // One place of the ring; a job is live while its number is in [first_, end_).
   struct Job {
+    std::uint64_t number = 0;
+    std::size_t hash = 0;
     std::string key;
     JobState state = JobState::kWaiting;
+    Reading reading;
     std::optional<PrefetchedExtraction> result;
   };
 
-  void read(const std::shared_ptr<Job>& job, const Reading& reading, std::size_t worker);
+  Job& job(std::uint64_t number) { return ring_[number % kMaxJobs]; }
+  std::optional<std::uint64_t> find(std::string_view key);
+  // Forgets the live jobs before `number`; what a worker is still reading of them is
+  // dropped when it is done.
+  void dropBefore(std::uint64_t number);
+  // Whether a sleeping worker is to be woken now, taking it off the sleeping if so.
+  bool callWorker();
+  void wakeIf(bool call);
+  void work(std::size_t worker);
 
   std::size_t workers_;
   std::mutex mutex_;
-  std::condition_variable finished_;
-  std::deque<std::shared_ptr<Job>> jobs_;  // in the order begun
-  std::optional<WorkerThreads> threads_;   // last, so that it goes first
+  std::condition_variable wake_;      // for the workers
+  std::condition_variable finished_;  // for the main thread
+  std::vector<Job> ring_;
+  std::uint64_t first_ = 0;      // the oldest live job
+  std::uint64_t end_ = 0;        // the number the next job gets
+  std::uint64_t unclaimed_ = 0;  // the first live job no worker has taken
+  std::size_t sleeping_ = 0;     // workers waiting, not yet called
+  std::size_t called_ = 0;       // wake-ups sent and not yet taken
+  std::size_t reading_ = 0;      // workers at a reading
+  bool stopping_ = false;
+  std::optional<WorkerThreads> threads_;  // last, so that it goes first
 };
 
 }  // namespace korvane

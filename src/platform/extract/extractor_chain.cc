@@ -82,17 +82,20 @@ Status openArchive(const std::string& hostPath, UniqueFd* fd, ArchiveFile* archi
   return Status::Ok();
 }
 
-// Tells apart the extractions asked for: the command, the archive, the wanted names.
-std::string prefetchKey(std::string_view archiverCommand, const std::string& hostPath,
-                        const std::vector<MemberRequest>& requests) {
-  std::string key(archiverCommand);
-  key += '\0';
-  key += hostPath;
+// Tells apart the extractions asked for: the command, the archive, the wanted names;
+// written into `key`, whose room is used again.
+std::string_view prefetchKey(std::string_view archiverCommand,
+                             const std::string& hostPath,
+                             const std::vector<MemberRequest>& requests,
+                             std::string* key) {
+  key->assign(archiverCommand);
+  *key += '\0';
+  *key += hostPath;
   for (const MemberRequest& request : requests) {
-    key += '\0';
-    key += request.wantedName;
+    *key += '\0';
+    *key += request.wantedName;
   }
-  return key;
+  return *key;
 }
 
 // Whether the chain goes on after the reading ahead: a request is still open and a
@@ -181,8 +184,8 @@ ExtractionRecord ExtractorChain::extractRecorded(
     const std::vector<std::string>& memberNames, const MemberTarget& target) {
   ExtractionRecord record;
   record.requests = requestsFor(memberNames);
-  std::optional<PrefetchedExtraction> ahead =
-      prefetch_.take(prefetchKey(archiverCommand, archiveHostPath, record.requests));
+  std::optional<PrefetchedExtraction> ahead = prefetch_.take(
+      prefetchKey(archiverCommand, archiveHostPath, record.requests, &key_));
   const ChainDefinition* chain = chainDefinitionFor(archiverCommand);
   UniqueFd fd;
   ArchiveFile archive;
@@ -243,11 +246,12 @@ void ExtractorChain::prefetch(std::string_view archiverCommand,
   if (chain == nullptr || !InProcessReaders::reads(chain->steps[0].kind)) return;
   std::vector<MemberRequest> requests = requestsFor(memberNames);
   if (requests.empty()) return;
-  std::string key = prefetchKey(archiverCommand, archiveHostPath, requests);
-  prefetch_.begin(std::move(key), [this, chain, archiveHostPath, requests](
-                                      std::size_t worker, PrefetchedExtraction* reading) {
-    return readAhead(*chain, archiveHostPath, requests, worker, reading);
-  });
+  std::string_view key = prefetchKey(archiverCommand, archiveHostPath, requests, &key_);
+  prefetch_.begin(key,
+                  [this, chain, path = archiveHostPath, requests = std::move(requests)](
+                      std::size_t worker, PrefetchedExtraction* reading) mutable {
+                    return readAhead(*chain, path, std::move(requests), worker, reading);
+                  });
 }
 
 bool ExtractorChain::readAhead(const ChainDefinition& chain,

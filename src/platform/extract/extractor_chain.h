@@ -112,6 +112,7 @@ class ExtractorChain : public ArchiveExtractor {
   InProcessReaders readers_;
   // One set per worker, each made and used by its worker only.
   std::vector<std::unique_ptr<InProcessReaders>> workerReaders_;
+  std::string key_;              // the key of the extraction at hand, its room kept
   ExtractionPrefetch prefetch_;  // after the workers' readers: its threads end first
 };
 

@@ -48,6 +48,30 @@ TEST(WorkerThreadsTest, WorkersHoldTheSignalsThatGoToTheMainThread) {
   EXPECT_EQ(sigismember(&mine, SIGINT), 0);
 }
 
+// A task may run as long as it likes: every worker comes to a task of its own while
+// the others are busy, however quickly they are posted.
+TEST(WorkerThreadsTest, EveryWorkerComesToATaskWhileTheOthersAreBusy) {
+  for (std::size_t count : {2, 5, 16}) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::promise<void>> started(count);
+    WorkerThreads workers(count);
+    ASSERT_EQ(workers.count(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      workers.post([&, i](std::size_t) {
+        started[i].set_value();
+        released.wait();
+      });
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(started[i].get_future().wait_until(deadline), std::future_status::ready)
+          << count << " " << i;
+    }
+    release.set_value();
+  }
+}
+
 TEST(WorkerThreadsTest, GoingAwayWaitsForTheTaskAtHandOnly) {
   std::atomic<bool> finished{false};
   std::promise<void> started;
