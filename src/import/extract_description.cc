@@ -12,6 +12,7 @@
 #include "platform/vocabulary/scratch_names.h"
 #include "run/context/failure_guard.h"
 #include "run/context/run_context.h"
+#include "run/context/shell_dialect.h"
 #include "shell/command_lines.h"
 #include "shell/run_shell.h"
 
@@ -108,6 +109,17 @@ Status clearStaleDescriptions(RunContext& context) {
   return runShellLines(context, commands::staleDescriptionRemovals());
 }
 
+Status removeDescriptionFiles(RunContext& context, const ShellDialect& dialect) {
+  for (std::string_view file : {kFileIdDiz, kDescSdi}) {
+    Status s = runRequest(context, RemovalRequest{file, [&dialect, &file] {
+                                                    return commands::removeDescription(
+                                                        dialect, file);
+                                                  }});
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 namespace {
 
 // A listing line that begins with % names a file the BBS shows in its place, and the
@@ -123,13 +135,21 @@ bool unsafeForInterpreter(const RunContext& context, const DirEntry& entry) {
          entry.fileName.find_first_of(kUnsafeNameCharacters) != std::string::npos;
 }
 
-// The archiver's command line for the entry, or "" when the table has no archiver
-// for its extension.
-std::string extractionLine(const RunContext& context, const DirEntry& entry) {
+// The archiver's command for the entry, in its parts; false when the table has no
+// archiver for its extension.
+constexpr std::string_view kWantedMembers[] = {kFileIdDiz, kDescSdi};
+
+bool extractionOf(const RunContext& context, const DirEntry& entry,
+                  ExtractionRequest* request) {
   const Archiver* archiver = archiverFor(entry.extension);
-  if (archiver == nullptr) return "";
-  return commands::extract(context.dialect, archiver->command, context.diskDir,
-                           entry.fileName);
+  if (archiver == nullptr) return false;
+  *request = {archiver->command, context.diskDir, entry.fileName, kWantedMembers,
+              [&context, &entry] {
+                return commands::extract(context.dialect,
+                                         archiverFor(entry.extension)->command,
+                                         context.diskDir, entry.fileName);
+              }};
+  return true;
 }
 
 // An archive the built-in layer could not open may be one whose directory went away
@@ -150,8 +170,8 @@ Status checkDiskDirectoryThere(RunContext& context, const DirEntry& entry) {
 
 void announceExtraction(RunContext& context, const DirEntry& entry) {
   if (unlistable(entry) || unsafeForInterpreter(context, entry)) return;
-  std::string line = extractionLine(context, entry);
-  if (!line.empty()) context.platform.interpreter.prefetch(line);
+  ExtractionRequest request;
+  if (extractionOf(context, entry, &request)) announceRequest(context, request);
 }
 
 Status extractDescription(RunContext& context, const DirEntry& entry,
@@ -166,15 +186,14 @@ Status extractDescription(RunContext& context, const DirEntry& entry,
     context.console.printLine("Unsafe file name...        SKIPPED");
     return context.report.skipped(entry.fileName, kUnsafeFileName);
   }
-  std::string line = extractionLine(context, entry);
-  if (line.empty()) {
+  ExtractionRequest request;
+  if (!extractionOf(context, entry, &request)) {
     return Status::Failure("no archiver for the extension " + entry.extension);
   }
   context.channel3.close();
-  Status s = runShellLines(context,
-                           commands::removeDescriptionsBeforeExtraction(context.dialect));
+  Status s = removeDescriptionFiles(context, context.dialect);
   if (!s.ok()) return s;
-  s = runShell(context, line);
+  s = runRequest(context, request);
   if (!s.ok() && s.code() == kLineTimedOut) {
     // What the archiver wrote before it was stopped may be cut short: the archive is
     // skipped, as one without a description is.

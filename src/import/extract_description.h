@@ -12,8 +12,13 @@ namespace korvane {
 
 struct DirEntry;
 struct RunContext;
+struct ShellDialect;
 
 Status clearStaleDescriptions(RunContext& context);
+
+// Removes FILE_ID.DIZ and DESC.SDI where they are, with DEL in the form of `dialect`:
+// the run's before each extraction, a plain one after each import.
+Status removeDescriptionFiles(RunContext& context, const ShellDialect& dialect);
 
 // Tells the command interpreter that the archive's extraction will be asked for soon,
 // so that it may begin early; nothing is printed or run.

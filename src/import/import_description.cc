@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "import/description_text.h"
+#include "import/extract_description.h"
 #include "listing/dir_line.h"
 #include "listing/dos_text.h"
 #include "listing/listing_line.h"
@@ -162,7 +163,7 @@ Status importDescription(RunContext& context, const DirEntry& entry,
   if (!s.ok() || *escPressed) return s;
 
   context.channel3.close();
-  s = runShellLines(context, commands::removeDescriptionsAfterImport());
+  s = removeDescriptionFiles(context, ShellDialect{});
   if (!s.ok()) return s;
   import.printOutcome();
   if (import.written().empty()) {

@@ -6,8 +6,11 @@
 #define KORVANE_PLATFORM_COMMAND_INTERPRETER_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/status.h"
@@ -42,6 +45,26 @@ struct CommandLimits {
 // A DOS command interpreter takes 124 characters a line, whatever paths they hold.
 inline constexpr CommandLimits kDosCommandLimits = {124, 124};
 
+// The commands the program issues for every archive, in their parts. Each also knows
+// the command line that says the same, for an interpreter that takes only lines, and
+// for messages that name the line.
+//
+// "IF EXIST file DEL file >NUL": `file` goes, if it is there.
+struct RemovalRequest {
+  std::string_view file;
+  std::function<std::string()> line;
+};
+// "ARCHIVER directory+name member... >NUL": the named members are taken out of the
+// archive `name` of `directory` (a DOS path ending in a separator) into the current
+// directory.
+struct ExtractionRequest {
+  std::string_view archiverCommand;  // of the archiver table: "PKUNZIP -O"
+  std::string_view directory;
+  std::string_view name;
+  std::span<const std::string_view> members;
+  std::function<std::string()> line;
+};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
@@ -74,6 +97,17 @@ class CommandInterpreter {
   // (on other threads), as long as running it then gives what it would have given
   // anyway. Nothing comes back; the line still runs through run().
   virtual void prefetch(const std::string& commandLine) { (void)commandLine; }
+
+  // Whether the requests above are best handed over in their parts, through the three
+  // members below, rather than as their lines through run() and prefetch(). Such an
+  // interpreter takes a request whatever the length of its line; each path in it is
+  // within commandLimits(). Each of the three gives what its line would have given;
+  // these defaults run the line.
+  virtual bool takesRequests() const { return false; }
+  virtual Status remove(const RemovalRequest& request) { return run(request.line()); }
+  virtual Status extract(const ExtractionRequest& request) { return run(request.line()); }
+  // The extraction will be asked for soon, as prefetch() of its line says.
+  virtual void announce(const ExtractionRequest& request) { prefetch(request.line()); }
 };
 
 }  // namespace korvane

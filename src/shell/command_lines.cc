@@ -63,8 +63,11 @@ std::vector<std::string> staleDescriptionRemovals() {
 }
 
 std::vector<std::string> removeDescriptionsBeforeExtraction(const ShellDialect& dialect) {
-  const char* remove = formsOf(dialect).remove;
-  return {removeIfThere(kFileIdDiz, remove), removeIfThere(kDescSdi, remove)};
+  return {removeDescription(dialect, kFileIdDiz), removeDescription(dialect, kDescSdi)};
+}
+
+std::string removeDescription(const ShellDialect& dialect, std::string_view file) {
+  return removeIfThere(file, formsOf(dialect).remove);
 }
 
 std::string extract(const ShellDialect& dialect, std::string_view archiverCommand,

@@ -21,6 +21,9 @@ std::string dirIntoFileList(const ShellDialect& dialect, std::string_view diskDi
 std::vector<std::string> staleDescriptionRemovals();
 // The removals just before each extraction.
 std::vector<std::string> removeDescriptionsBeforeExtraction(const ShellDialect& dialect);
+// One of them: the removal of `file` (FILE_ID.DIZ or DESC.SDI) in the dialect's form;
+// with a plain dialect, one of the removals after each import.
+std::string removeDescription(const ShellDialect& dialect, std::string_view file);
 std::string extract(const ShellDialect& dialect, std::string_view archiverCommand,
                     std::string_view diskDir, std::string_view fileName);
 // The removals after each import, plain in every dialect.

@@ -1,5 +1,7 @@
 #include "shell/run_shell.h"
 
+#include <type_traits>
+
 #include "platform/command_interpreter.h"
 #include "run/context/run_context.h"
 
@@ -25,6 +27,39 @@ Status runShellLines(RunContext& context, const std::vector<std::string>& comman
     if (!s.ok()) return s;
   }
   return Status::Ok();
+}
+
+namespace {
+
+template <typename Request>
+Status handOver(RunContext& context, const Request& request) {
+  CommandInterpreter& interpreter = context.platform.interpreter;
+  if (!interpreter.takesRequests()) return runShell(context, request.line());
+  context.console.flushBeforeCommand();
+  if constexpr (std::is_same_v<Request, RemovalRequest>) {
+    return interpreter.remove(request);
+  } else {
+    return interpreter.extract(request);
+  }
+}
+
+}  // namespace
+
+Status runRequest(RunContext& context, const RemovalRequest& request) {
+  return handOver(context, request);
+}
+
+Status runRequest(RunContext& context, const ExtractionRequest& request) {
+  return handOver(context, request);
+}
+
+void announceRequest(RunContext& context, const ExtractionRequest& request) {
+  CommandInterpreter& interpreter = context.platform.interpreter;
+  if (interpreter.takesRequests()) {
+    interpreter.announce(request);
+  } else {
+    interpreter.prefetch(request.line());
+  }
 }
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/command_interpreter.h"
 
 namespace korvane {
 
@@ -17,6 +18,14 @@ struct RunContext;
 Status runShell(RunContext& context, const std::string& commandLine);
 // Runs the lines in order; stops at the first that cannot be run.
 Status runShellLines(RunContext& context, const std::vector<std::string>& commandLines);
+
+// A request of an archive: handed over in its parts to an interpreter that takes them
+// (CommandInterpreter::takesRequests), after the console is flushed as for a line;
+// otherwise its line goes through runShell.
+Status runRequest(RunContext& context, const RemovalRequest& request);
+Status runRequest(RunContext& context, const ExtractionRequest& request);
+// The extraction will be asked for soon: announced in its parts, or as its line.
+void announceRequest(RunContext& context, const ExtractionRequest& request);
 
 }  // namespace korvane
 

@@ -31,6 +31,11 @@ CommandFunction archiverCommand(ArchiveExtractor& extractor,
 // `extractor`'s prefetch.
 CommandAnnouncement archiverAnnouncement(ArchiveExtractor& extractor,
                                          std::string_view archiverCommand);
+// What the two come to once the archive is resolved.
+ArchiveExtraction archiveExtraction(ArchiveExtractor& extractor,
+                                    std::string_view archiverCommand);
+ArchiveAnnouncement archiveAnnouncement(ArchiveExtractor& extractor,
+                                        std::string_view archiverCommand);
 
 }  // namespace korvane
 

@@ -20,6 +20,14 @@ using CommandFunction = std::function<bool(CommandContext&, CommandArguments)>;
 // Told that the command will be run soon with these words, it may begin early on what
 // the command will then read; it writes nothing and reports nothing.
 using CommandAnnouncement = std::function<void(CommandContext&, CommandArguments)>;
+// An archiver command's work once its archive is resolved to `archiveHostPath` (with
+// the lstat its lookup took, if any, kept in the context): the members are taken out.
+using ArchiveExtraction =
+    std::function<void(CommandContext&, const std::string& archiveHostPath,
+                       const std::vector<std::string>&)>;
+// The announcement of that work.
+using ArchiveAnnouncement = std::function<void(const std::string& archiveHostPath,
+                                               const std::vector<std::string>&)>;
 
 struct BuiltinCommand {
   // Upper-case words, one blank between them; matched without regard to letter case.
@@ -30,6 +38,11 @@ struct BuiltinCommand {
   // itself, through its first write.
   bool opensOutputItself = false;
   CommandAnnouncement announce;  // may be empty
+  // For an archiver command, what `run` and `announce` come to once the archive is
+  // resolved: the interpreter calls these for a request in its parts. Empty for the
+  // other commands.
+  ArchiveExtraction extractFrom;
+  ArchiveAnnouncement announceFrom;
 };
 
 using BuiltinCommandTable = std::vector<BuiltinCommand>;

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "platform/commands/basic_commands.h"
 #include "platform/commands/copy_command.h"
 #include "platform/commands/dir_command.h"
+#include "platform/commands/dos_name.h"
 #include "platform/commands/shell_line.h"
 #include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
@@ -45,10 +47,14 @@ CommandLimits BuiltinInterpreter::commandLimits() const {
   return {std::numeric_limits<std::size_t>::max(), PATH_MAX - 1};
 }
 
-Status BuiltinInterpreter::run(const std::string& commandLine) {
+void BuiltinInterpreter::forgetLastLine() {
   lastExtraction_ = {};
   lastArchiveRead_.reset();
   leftOut_.clear();
+}
+
+Status BuiltinInterpreter::run(const std::string& commandLine) {
+  forgetLastLine();
   ShellLine parsed;
   if (!parseShellLine(commandLine, &parsed)) {
     CommandContext(resolver_, std::nullopt).writeLine(kBadCommand);
@@ -80,6 +86,98 @@ void BuiltinInterpreter::prefetch(const std::string& commandLine) {
     entry->announce(context, args);
   } catch (const std::bad_alloc&) {
     // Nothing was begun; the line itself meets the shortage when it runs.
+  }
+}
+
+namespace {
+
+// Whether `text`, put into a line, stays one word of it: this layer's lines split at
+// blanks, redirect at ">" and refuse a NUL.
+bool staysOneWord(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return c == ' ' || c == '>' || c == '\0'; });
+}
+
+}  // namespace
+
+Status BuiltinInterpreter::remove(const RemovalRequest& request) {
+  if (memory_ == nullptr || !MemoryFiles::keeps(request.file) ||
+      !memory_->knownAbsentFromDisk(request.file) || !staysOneWord(request.file)) {
+    return run(request.line());
+  }
+  // The line would find the file only in memory, and remove it there.
+  forgetLastLine();
+  memory_->remove(request.file);
+  return Status::Ok();
+}
+
+const BuiltinCommand* BuiltinInterpreter::archiverFor(const ExtractionRequest& request) {
+  if (!staysOneWord(request.name) || !staysOneWord(request.directory) ||
+      request.directory.empty() || request.members.empty()) {
+    return nullptr;
+  }
+  if (!std::equal(request.members.begin(), request.members.end(), members_.begin(),
+                  members_.end())) {
+    members_.clear();
+    for (std::string_view member : request.members) {
+      if (!isDosName(member)) return nullptr;
+    }
+    members_.assign(request.members.begin(), request.members.end());
+  }
+  if (lastArchiver_ != nullptr && lastArchiver_->name == request.archiverCommand) {
+    return lastArchiver_;
+  }
+  for (const BuiltinCommand& command : commands_) {
+    if (command.extractFrom && command.name == request.archiverCommand) {
+      lastArchiver_ = &command;
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+Status BuiltinInterpreter::extract(const ExtractionRequest& request) {
+  const BuiltinCommand* entry = archiverFor(request);
+  if (entry == nullptr) return run(request.line());
+  forgetLastLine();
+  // As ">NUL" behind the line: whatever the command says is discarded.
+  CommandContext context(resolver_, std::string("NUL"), memory_, sweep_);
+  try {
+    std::string archiveHostPath;
+    if (context.openOutput() &&
+        context.resolveIn(request.directory, request.name, &archiveHostPath)) {
+      lastArchiveSpeltAsAsked_ =
+          std::string_view(archiveHostPath).ends_with(request.name) &&
+          context.statusTaken(archiveHostPath) != nullptr;
+      entry->extractFrom(context, archiveHostPath, members_);
+    }
+    lastExtraction_ = context.extraction();
+    lastArchiveRead_ = context.archiveRead();
+  } catch (const std::bad_alloc&) {
+    return Status::Failure("running \"" + request.line() + "\": out of memory");
+  }
+  return context.writeFailure();
+}
+
+void BuiltinInterpreter::announce(const ExtractionRequest& request) {
+  const BuiltinCommand* entry = archiverFor(request);
+  if (entry == nullptr) {
+    prefetch(request.line());
+    return;
+  }
+  try {
+    std::string archiveHostPath;
+    Status s;
+    if (lastArchiveSpeltAsAsked_) {
+      s = resolver_.spellIn(request.directory, request.name, &archiveHostPath);
+    } else {
+      DosPathResolver::Entry found;
+      s = resolver_.resolveEntryIn(request.directory, request.name, &archiveHostPath,
+                                   &found);
+    }
+    if (s.ok()) entry->announceFrom(archiveHostPath, members_);
+  } catch (const std::bad_alloc&) {
+    // Nothing was begun; the request itself meets the shortage when it runs.
   }
 }
 
@@ -139,7 +237,9 @@ BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
   };
   for (std::string_view archiver : chainedArchiverCommands()) {
     table.push_back({std::string(archiver), archiverCommand(extractor, archiver), false,
-                     archiverAnnouncement(extractor, archiver)});
+                     archiverAnnouncement(extractor, archiver),
+                     archiveExtraction(extractor, archiver),
+                     archiveAnnouncement(extractor, archiver)});
   }
   return table;
 }

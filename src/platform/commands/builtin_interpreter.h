@@ -43,7 +43,26 @@ class BuiltinInterpreter : public CommandInterpreter {
   // EXIST conditions and output are left for when it runs.
   void prefetch(const std::string& commandLine) override;
 
+  // The requests of each archive are carried out without their lines: what a line
+  // would have given, with nothing to take apart again. A request whose parts hold
+  // what this layer's lines treat apart (a blank, ">", a NUL) runs as its line, and so
+  // gives the same.
+  bool takesRequests() const override { return true; }
+  // Nothing is done, and nothing looked at, for a scratch file kept in memory that is
+  // not there and that the disk is known not to hold.
+  Status remove(const RemovalRequest& request) override;
+  // The archive's directory is resolved as the resolver keeps it; the archive's own
+  // lookup is its only look at the disk.
+  Status extract(const ExtractionRequest& request) override;
+  // Looks at nothing on the disk while the archives of the directory have been found
+  // under the names DIR gave them: the read-ahead opens the archive itself.
+  void announce(const ExtractionRequest& request) override;
+
  private:
+  // The archiver command of `request`, when it can be carried out in its parts; the
+  // members it names are then in `members_`.
+  const BuiltinCommand* archiverFor(const ExtractionRequest& request);
+  void forgetLastLine();
   const BuiltinCommand* find(CommandArguments words, CommandArguments* args) const;
   void execute(CommandArguments words, CommandContext& context) const;
   bool exists(const std::string& dosPath, CommandContext& context) const;
@@ -56,6 +75,12 @@ class BuiltinInterpreter : public CommandInterpreter {
   ExtractionOutcome lastExtraction_;                 // of the last line run
   std::optional<ArchiveFacts> lastArchiveRead_;      // of the last line run
   std::vector<LeftOutEntry> leftOut_;                // by the last line's DIR
+  // Whether the last archive extracted was found under the name it was asked for.
+  bool lastArchiveSpeltAsAsked_ = true;
+  // The last request's archiver command and members, found valid: the next request
+  // of every archive names the same.
+  const BuiltinCommand* lastArchiver_ = nullptr;
+  std::vector<std::string> members_;
 };
 
 // The real layer's table: VER, DIR, DEL, ATTRIB -H -R -S, COPY, COPY/Y, and the

@@ -139,6 +139,26 @@ bool CommandContext::entryStatus(const std::string& hostPath, struct stat* statu
   return statusExists_;
 }
 
+bool CommandContext::resolveIn(std::string_view directory, std::string_view name,
+                               std::string* hostPath) {
+  DosPathResolver::Entry entry;
+  if (!resolver_.resolveEntryIn(directory, name, hostPath, &entry).ok()) {
+    writeLine(kInvalidDrive);
+    return false;
+  }
+  if (entry.known) {
+    statusPath_ = *hostPath;
+    statusExists_ = entry.exists;
+    status_ = entry.status;
+  }
+  return true;
+}
+
+const struct stat* CommandContext::statusTaken(const std::string& hostPath) const {
+  if (!statusExists_ || statusPath_.empty() || hostPath != statusPath_) return nullptr;
+  return &status_;
+}
+
 bool CommandContext::lookUp(std::string_view dosPath, std::string* hostPath) {
   if (!lastHostPath_.empty() && dosPath == lastDosPath_) {
     *hostPath = lastHostPath_;

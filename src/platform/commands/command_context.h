@@ -74,6 +74,13 @@ class CommandContext {
   bool lookUp(std::string_view dosPath, std::string* hostPath);
   // lstat of `hostPath`, asked once per command line for the same reason.
   bool entryStatus(const std::string& hostPath, struct stat* status);
+  // resolve of `directory` + `name` (DosPathResolver::resolveEntryIn), for a request
+  // that names the two apart.
+  bool resolveIn(std::string_view directory, std::string_view name,
+                 std::string* hostPath);
+  // The lstat of `hostPath` that a lookup or entryStatus took in this line, when it
+  // found an entry there; null when none was taken.
+  const struct stat* statusTaken(const std::string& hostPath) const;
 
   // A file the command had to write could not be written; the first such failure is
   // kept. DOS would only show a message and go on, but a description or a listing

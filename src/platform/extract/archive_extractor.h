@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/file_identity.h"
 #include "platform/base/status.h"
 #include "platform/extract/members/member_writer.h"
 #include "platform/vocabulary/extraction_outcome.h"
@@ -43,6 +44,17 @@ class ArchiveExtractor {
                                    const std::string& archiveHostPath,
                                    const std::vector<std::string>& memberNames,
                                    const MemberTarget& target) = 0;
+  // extract(), where the caller has just found `archiveHostPath` to be a regular file
+  // and `found` is what it found: the extractor may take that for what the path holds
+  // now instead of asking again.
+  virtual ExtractedMembers extractFound(std::string_view archiverCommand,
+                                        const std::string& archiveHostPath,
+                                        const FileIdentity& found,
+                                        const std::vector<std::string>& memberNames,
+                                        const MemberTarget& target) {
+    (void)found;
+    return extract(archiverCommand, archiveHostPath, memberNames, target);
+  }
   // The same extraction is likely to be asked for soon: the extractor may begin on it
   // beside the caller, keeping what it finds until extract() asks, as long as extract()
   // then gives what it would have given without. Nothing is written anywhere.

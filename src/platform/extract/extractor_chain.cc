@@ -161,12 +161,10 @@ ExtractorChain::ExtractorChain(ToolLocator locate,
       workerReaders_(prefetchWorkers),
       prefetch_(prefetchWorkers) {}
 
-ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
-                                         const std::string& archiveHostPath,
-                                         const std::vector<std::string>& memberNames,
-                                         const MemberTarget& target) {
-  ExtractionRecord record =
-      extractRecorded(archiverCommand, archiveHostPath, memberNames, target);
+namespace {
+
+// What the caller of extract() is told of a record.
+ExtractedMembers membersOf(ExtractionRecord record) {
   ExtractedMembers extracted;
   for (const MemberRequest& request : record.requests) {
     if (request.state == RequestState::kWritten) {
@@ -179,9 +177,29 @@ ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
   return extracted;
 }
 
+}  // namespace
+
+ExtractedMembers ExtractorChain::extract(std::string_view archiverCommand,
+                                         const std::string& archiveHostPath,
+                                         const std::vector<std::string>& memberNames,
+                                         const MemberTarget& target) {
+  return membersOf(
+      extractRecorded(archiverCommand, archiveHostPath, memberNames, target));
+}
+
+ExtractedMembers ExtractorChain::extractFound(std::string_view archiverCommand,
+                                              const std::string& archiveHostPath,
+                                              const FileIdentity& found,
+                                              const std::vector<std::string>& memberNames,
+                                              const MemberTarget& target) {
+  return membersOf(
+      extractRecorded(archiverCommand, archiveHostPath, memberNames, target, &found));
+}
+
 ExtractionRecord ExtractorChain::extractRecorded(
     std::string_view archiverCommand, const std::string& archiveHostPath,
-    const std::vector<std::string>& memberNames, const MemberTarget& target) {
+    const std::vector<std::string>& memberNames, const MemberTarget& target,
+    const FileIdentity* found) {
   ExtractionRecord record;
   record.requests = requestsFor(memberNames);
   std::optional<PrefetchedExtraction> ahead = prefetch_.take(
@@ -196,9 +214,12 @@ ExtractionRecord ExtractorChain::extractRecorded(
                  : Status::Failure("no extractors for " + std::string(archiverCommand));
   // What was read ahead stands for the readers' steps, unless the name now stands for
   // another file or the file has changed since. When no tool is left to run, the
-  // archive need not even be opened.
-  bool readAheadIsAll = s.ok() && ahead && !toolsLeft(*chain, *ahead) &&
-                        currentIdentity(archiveHostPath) == ahead->archive;
+  // archive need not even be opened. What the caller found at the path, when it just
+  // looked, is what the path holds now.
+  bool readAheadIsAll =
+      s.ok() && ahead && !toolsLeft(*chain, *ahead) &&
+      (found != nullptr ? std::optional<FileIdentity>(*found)
+                        : currentIdentity(archiveHostPath)) == ahead->archive;
   if (s.ok() && !readAheadIsAll) {
     s = openArchive(archiveHostPath, &fd, &archive, &identity);
     if (!s.ok()) record.outcome = {ExtractionReason::kUnreadable, s.message()};

@@ -82,6 +82,12 @@ class ExtractorChain : public ArchiveExtractor {
                            const std::string& archiveHostPath,
                            const std::vector<std::string>& memberNames,
                            const MemberTarget& target) override;
+  // Compares what was read ahead with `found` instead of looking at the path again.
+  ExtractedMembers extractFound(std::string_view archiverCommand,
+                                const std::string& archiveHostPath,
+                                const FileIdentity& found,
+                                const std::vector<std::string>& memberNames,
+                                const MemberTarget& target) override;
   // Chains that begin with a reader inside the process are read ahead; the others gain
   // nothing from it, as their tools run when asked.
   void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
@@ -90,11 +96,13 @@ class ExtractorChain : public ArchiveExtractor {
   void waitForReadAhead() { prefetch_.waitForReadings(); }
 
   // extract, telling what happened. A wanted name that is empty, ".", ".." or holds a
-  // '/' or NUL is dropped.
+  // '/' or NUL is dropped. `found`, when given, is what the caller just found at the
+  // path (extractFound).
   ExtractionRecord extractRecorded(std::string_view archiverCommand,
                                    const std::string& archiveHostPath,
                                    const std::vector<std::string>& memberNames,
-                                   const MemberTarget& target);
+                                   const MemberTarget& target,
+                                   const FileIdentity* found = nullptr);
 
  private:
   Status runStep(const ChainDefinition& chain, const ExtractorStep& step,

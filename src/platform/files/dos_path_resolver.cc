@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -151,12 +152,24 @@ class DosPathResolver::ResolvedPrefixes {
   std::unordered_map<std::string, KeptPrefix> kept_;
 };
 
+namespace {
+
+// The key of kept prefixes: the base of the path, a NUL, the directory components as
+// given.
+std::string prefixKey(const std::string& base,
+                      const std::vector<std::string_view>& dirs) {
+  std::string key = base;
+  key += '\0';
+  for (std::string_view dir : dirs) key.append(dir).append("/");
+  return key;
+}
+
+}  // namespace
+
 bool DosPathResolver::resolveDirectory(const std::vector<std::string_view>& dirs,
                                        std::string* host) {
   if (dirs.empty()) return true;
-  std::string key = *host;
-  key += '\0';
-  for (std::string_view dir : dirs) key.append(dir).append("/");
+  std::string key = prefixKey(*host, dirs);
   if (const KeptPrefix* kept = prefixes_->find(key)) {
     *host = kept->host;
     return true;
@@ -226,32 +239,44 @@ Status DosPathResolver::resolve(std::string_view dosPath, std::string* hostPath)
   return resolveEntry(dosPath, hostPath, nullptr);
 }
 
+Status DosPathResolver::split(std::string_view dosPath, std::string* host,
+                              std::vector<std::string_view>* components) {
+  std::string_view rest;
+  Status s = findBase(dosPath, environment_, host, &rest);
+  if (s.ok()) *components = componentsOf(rest);
+  return s;
+}
+
+void DosPathResolver::resolveLeaf(std::string_view leaf, bool lookUp, std::string* host,
+                                  Entry* entry) {
+  if (!host->empty() && host->back() != '/') *host += '/';
+  std::size_t dirLength = host->size();
+  *host += leaf;
+  if (lookUp) {
+    ComponentLookup found = lookUpComponent(host, dirLength, leaf);
+    if (entry != nullptr) {
+      entry->known = !found.exists || found.status.st_mode != 0;
+      entry->exists = found.exists;
+      entry->status = found.status;
+    }
+  } else if (entry != nullptr) {
+    entry->known = true;  // its directory does not exist
+  }
+}
+
 Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* hostPath,
                                      Entry* entry) {
   if (entry != nullptr) *entry = Entry{};
   std::string host;
-  std::string_view rest;
-  Status s = findBase(dosPath, environment_, &host, &rest);
+  std::vector<std::string_view> components;
+  Status s = split(dosPath, &host, &components);
   if (!s.ok()) return s;
-  std::vector<std::string_view> components = componentsOf(rest);
   if (!components.empty()) {
     std::string_view leaf = components.back();
     components.pop_back();
     // Once a component names nothing, nothing below it exists either.
     bool lookUp = resolveDirectory(components, &host);
-    if (!host.empty() && host.back() != '/') host += '/';
-    std::size_t dirLength = host.size();
-    host += leaf;
-    if (lookUp) {
-      ComponentLookup found = lookUpComponent(&host, dirLength, leaf);
-      if (entry != nullptr) {
-        entry->known = !found.exists || found.status.st_mode != 0;
-        entry->exists = found.exists;
-        entry->status = found.status;
-      }
-    } else if (entry != nullptr) {
-      entry->known = true;  // its directory does not exist
-    }
+    resolveLeaf(leaf, lookUp, &host, entry);
   }
   *hostPath = host.empty() ? std::string(".") : std::move(host);
   return Status::Ok();
@@ -268,6 +293,66 @@ Status DosPathResolver::resolveFolder(std::string_view dosPath, std::string* hos
     resolveDirectory(components, &host);
   }
   *hostFolder = host.empty() ? std::string(".") : std::move(host);
+  return Status::Ok();
+}
+
+namespace {
+
+// Whether `name` is one component that resolveEntryIn may put below its directory as
+// resolveEntry would find it at the end of the joined path.
+bool isOneComponent(std::string_view directory, std::string_view name) {
+  return !name.empty() && !directory.empty() && isSeparator(directory.back()) &&
+         std::none_of(name.begin(), name.end(), isSeparator) && name != "." &&
+         name != "..";
+}
+
+}  // namespace
+
+Status DosPathResolver::resolveDirectoryOf(std::string_view directory, std::string* host,
+                                           bool* lookUp) {
+  std::string_view rest;
+  Status s = findBase(directory, environment_, host, &rest);
+  if (!s.ok()) return s;
+  if (directory != lastDirectory_ || *host != lastBase_) {
+    lastDirectory_ = directory;
+    lastBase_ = *host;
+    lastKey_ = prefixKey(*host, componentsOf(rest));
+  }
+  if (const KeptPrefix* kept = prefixes_->find(lastKey_)) {
+    *host = kept->host;
+    *lookUp = true;
+  } else {
+    *lookUp = resolveDirectory(componentsOf(rest), host);
+  }
+  return Status::Ok();
+}
+
+Status DosPathResolver::resolveEntryIn(std::string_view directory, std::string_view name,
+                                       std::string* hostPath, Entry* entry) {
+  if (!isOneComponent(directory, name)) {
+    return resolveEntry(std::string(directory) + std::string(name), hostPath, entry);
+  }
+  if (entry != nullptr) *entry = Entry{};
+  std::string host;
+  bool lookUp = false;
+  Status s = resolveDirectoryOf(directory, &host, &lookUp);
+  if (!s.ok()) return s;
+  resolveLeaf(name, lookUp, &host, entry);
+  *hostPath = std::move(host);
+  return Status::Ok();
+}
+
+Status DosPathResolver::spellIn(std::string_view directory, std::string_view name,
+                                std::string* hostPath) {
+  if (!isOneComponent(directory, name)) {
+    return resolve(std::string(directory) + std::string(name), hostPath);
+  }
+  std::string host;
+  bool lookUp = false;
+  Status s = resolveDirectoryOf(directory, &host, &lookUp);
+  if (!s.ok()) return s;
+  resolveLeaf(name, false, &host, nullptr);
+  *hostPath = std::move(host);
   return Status::Ok();
 }
 

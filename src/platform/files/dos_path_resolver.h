@@ -56,6 +56,16 @@ class DosPathResolver {
   // The host path of the folder that holds `dosPath`'s last name ("." for a bare
   // name), without looking that name up: nothing of the folder itself is read.
   Status resolveFolder(std::string_view dosPath, std::string* hostFolder);
+  // resolveEntry of `directory` + `name`, where `directory` is a DOS path that ends in a
+  // separator and `name` holds none: for the many names of one directory, whose part
+  // is resolved as resolveEntry resolves it (kept while it holds).
+  Status resolveEntryIn(std::string_view directory, std::string_view name,
+                        std::string* hostPath, Entry* entry);
+  // What resolveEntryIn gives when `name` is there under its own spelling, found
+  // without looking at `name` itself: a guess that costs no look at the disk once the
+  // directory is kept.
+  Status spellIn(std::string_view directory, std::string_view name,
+                 std::string* hostPath);
 
   // The layer's own changes, so that a kept directory listing stays true.
   void noteCreated(const std::string& hostPath);
@@ -65,6 +75,15 @@ class DosPathResolver {
   struct ComponentLookup;
   class ResolvedPrefixes;
 
+  // Where `dosPath` starts (`*host`) and its components; false, with the failure, for a
+  // drive that is not mapped.
+  Status split(std::string_view dosPath, std::string* host,
+               std::vector<std::string_view>* components);
+  // The directory part of resolveEntryIn, `directory` split as resolveEntry splits
+  // it; the split of the last one asked for is kept.
+  Status resolveDirectoryOf(std::string_view directory, std::string* host, bool* lookUp);
+  // The leaf `leaf` below the resolved directory `*host`, looked up when `lookUp`.
+  void resolveLeaf(std::string_view leaf, bool lookUp, std::string* host, Entry* entry);
   // Resolves the directory components `dirs` below `*host` (the base) in place; false
   // when one of them names nothing, so that nothing below it is looked up.
   bool resolveDirectory(const std::vector<std::string_view>& dirs, std::string* host);
@@ -76,6 +95,9 @@ class DosPathResolver {
   Environment environment_;
   DirectoryCache directories_;
   std::unique_ptr<ResolvedPrefixes> prefixes_;
+  std::string lastDirectory_;  // the last directory resolveDirectoryOf split,
+  std::string lastBase_;       // where it starts,
+  std::string lastKey_;        // and its key among the kept prefixes
 };
 
 // How messages name `dosPath`, which resolved to `hostPath`: the host path follows in
