@@ -335,8 +335,10 @@ Status DosPathResolver::resolveEntryIn(std::string_view directory, std::string_v
   if (entry != nullptr) *entry = Entry{};
   std::string host;
   bool lookUp = false;
-  Status s = resolveDirectoryOf(directory, &host, &lookUp);
-  if (!s.ok()) return s;
+  if (!resolveDirectoryOf(directory, &host, &lookUp).ok()) {
+    // The failure names the whole path.
+    return resolveEntry(std::string(directory) + std::string(name), hostPath, entry);
+  }
   resolveLeaf(name, lookUp, &host, entry);
   *hostPath = std::move(host);
   return Status::Ok();
@@ -349,8 +351,9 @@ Status DosPathResolver::spellIn(std::string_view directory, std::string_view nam
   }
   std::string host;
   bool lookUp = false;
-  Status s = resolveDirectoryOf(directory, &host, &lookUp);
-  if (!s.ok()) return s;
+  if (!resolveDirectoryOf(directory, &host, &lookUp).ok()) {
+    return resolve(std::string(directory) + std::string(name), hostPath);
+  }
   resolveLeaf(name, false, &host, nullptr);
   *hostPath = std::move(host);
   return Status::Ok();

@@ -460,5 +460,115 @@ TEST_F(BuiltinInterpreterTest, ScratchFilesCanLiveInMemory) {
   EXPECT_TRUE(ScratchDirectory::entries().contains("OTHER.TMP"));
 }
 
+// A request in its parts does what its line does: the same extraction, the same
+// output, the same account of it; parts that a line would take apart (a blank, ">", a
+// NUL), an unknown command and a member that is no DOS name give what the line gives.
+// Its announcement reaches the extractor as the line's does.
+TEST_F(BuiltinInterpreterTest, RequestsInTheirPartsDoWhatTheirLinesDo) {
+  const std::vector<std::string_view> wanted = {"FILE_ID.DIZ", "DESC.SDI"};
+  const std::vector<std::string_view> unsafe = {"FILE_ID.DIZ", "..\\X.DIZ"};
+  const struct {
+    std::string_view command;
+    std::string_view directory;
+    std::string_view name;
+    const std::vector<std::string_view>& members;
+  } cases[] = {
+      {"PKUNZIP -O", "ARC\\", "DEMO.ZIP", wanted},
+      {"ARJ E", "arc\\", "old.arj", wanted},
+      {"LHA E", "ARC/", "UTILS.LZH", wanted},
+      {"PKUNZIP -O", "MY ARC\\", "DEMO.ZIP", wanted},
+      {"PKUNZIP -O", "A>B\\", "DEMO.ZIP", wanted},
+      {"PKUNZIP -O", "ARC\\", std::string_view("DE\0MO.ZIP", 9), wanted},
+      {"PKUNZIP -O", "Q:\\", "DEMO.ZIP", wanted},
+      {"ZAP -X", "ARC\\", "DEMO.ZIP", wanted},
+      {"PKUNZIP -O", "ARC\\", "DEMO.ZIP", unsafe},
+  };
+  for (const auto& c : cases) {
+    std::string line =
+        std::string(c.command) + " " + std::string(c.directory) + std::string(c.name);
+    for (std::string_view member : c.members) line += " " + std::string(member);
+    line += " >NUL";
+    ExtractionRequest request{c.command, c.directory, c.name, c.members,
+                              [&line] { return line; }};
+    struct Seen {
+      std::string output;
+      std::vector<std::string> calls;
+      std::vector<std::string> prefetched;
+      std::string entries;
+      ExtractionOutcome outcome;
+    };
+    auto seen = [&](const std::function<Status()>& action,
+                    const std::function<void()>& announce) {
+      scratch_.reset({{"ARC", kDirectory}});
+      extractor_.calls.clear();
+      extractor_.prefetched.clear();
+      extractor_.held = "FILE_ID.DIZ";
+      extractor_.outcome = {ExtractionReason::kExtracted, ""};
+      Seen result;
+      result.output = captureStandardOutput([&] {
+        announce();
+        EXPECT_TRUE(action().ok()) << line;
+      });
+      result.calls = extractor_.calls;
+      result.prefetched = extractor_.prefetched;
+      result.entries = visible(ScratchDirectory::entries());
+      result.outcome = interpreter_.lastExtraction();
+      return result;
+    };
+    Seen inParts = seen([&] { return interpreter_.extract(request); },
+                        [&] { interpreter_.announce(request); });
+    Seen asLine = seen([&] { return interpreter_.run(line); },
+                       [&] { interpreter_.prefetch(line); });
+    EXPECT_EQ(visible(inParts.output), visible(asLine.output)) << visible(line);
+    EXPECT_EQ(inParts.calls, asLine.calls) << visible(line);
+    EXPECT_EQ(inParts.prefetched, asLine.prefetched) << visible(line);
+    EXPECT_EQ(inParts.entries, asLine.entries) << visible(line);
+    EXPECT_EQ(inParts.outcome, asLine.outcome) << visible(line);
+  }
+}
+
+// A removal in its parts does what "IF EXIST file DEL file >NUL" does, in memory and
+// on disk; once the disk is known not to hold a scratch name, nothing is looked at.
+TEST_F(BuiltinInterpreterTest, RemovalsInTheirPartsDoWhatTheirLinesDo) {
+  const struct {
+    const char* file;
+    Entries disk;
+    bool inMemory;
+  } cases[] = {
+      {"FILE_ID.DIZ", {}, true},
+      {"FILE_ID.DIZ", {}, false},
+      {"FILE_ID.DIZ", {{"file_id.diz", "stale"}}, true},
+      {"DESC.SDI", {{"DESC.SDI", "stale"}}, false},
+      {"OTHER.TXT", {{"OTHER.TXT", "x"}}, false},
+      {"OTHER.TXT", {}, false},
+      {"D", {{"D", kDirectory}}, false},
+  };
+  for (const auto& c : cases) {
+    std::string line = std::string("IF EXIST ") + c.file + " DEL " + c.file + " >NUL";
+    RemovalRequest request{c.file, [&line] { return line; }};
+    auto seen = [&](bool inParts) {
+      MemoryFiles memory;
+      BuiltinInterpreter interpreter{resolver_, standardBuiltinCommands(extractor_),
+                                     &memory};
+      std::string text;
+      // Twice: the second finds the disk known not to hold the name, if it does not.
+      for (int round = 0; round < 2; ++round) {
+        scratch_.reset(c.disk);
+        if (c.inMemory) memory.put(c.file, "d");
+        std::string output = captureStandardOutput([&] {
+          EXPECT_TRUE(
+              (inParts ? interpreter.remove(request) : interpreter.run(line)).ok())
+              << line;
+        });
+        text += visible(output) + "|" + visible(ScratchDirectory::entries()) + "|" +
+                (memory.find(c.file) != nullptr ? "kept" : "gone") + "|" +
+                (memory.knownAbsentFromDisk(c.file) ? "absent" : "unknown") + ";";
+      }
+      return text;
+    };
+    EXPECT_EQ(seen(true), seen(false)) << line;
+  }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -163,6 +163,52 @@ TEST_F(ArchiveExtractionTest, WhatIsReadAheadIsWhatTheExtractionGives) {
   }
 }
 
+// What the caller found at the path when it resolved it stands for the chain's own
+// look: a read-ahead of the same file is used without one, and an archive replaced,
+// rewritten or grown after it was read ahead is read again.
+TEST_F(ArchiveExtractionTest, AReadAheadIsComparedWithWhatTheCallerFound) {
+  ExtractorChain extractor(environmentToolLocator(), kToolTimeLimit, 2);
+  const std::string archive = work_.file("FOUND.ZIP");
+  const std::string replacement = work_.file("OTHER.ZIP");
+  const std::string exe = summary(45056, kExeCrc);
+  const std::string text = summary(15498, kTextCrc);
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    bool readAhead;      // whether what was read ahead is still the archive
+    std::string fileId;  // what the archive now holds
+    std::string desc;
+  } changes[] = {
+      {"unchanged", [] {}, true, text, "-"},
+      {"replaced", [&] { std::filesystem::rename(replacement, archive); }, false, exe,
+       text},
+      {"rewritten", [&] { writeFile(archive, readFile(fixture("REDUCE4.ZIP"))); }, false,
+       exe, "-"},
+      {"grown", [&] { std::ofstream(archive, std::ios::app) << "appended"; }, false, text,
+       "-"},
+  };
+  for (const Change& c : changes) {
+    std::filesystem::copy_file(fixture("BZIP2.ZIP"), archive,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(fixture("REDUCE1.ZIP"), replacement,
+                               std::filesystem::copy_options::overwrite_existing);
+    extractor.prefetch("PKUNZIP -O", archive, {"FILE_ID.DIZ", "DESC.SDI"});
+    extractor.waitForReadAhead();
+    c.change();
+    struct stat found {};
+    ASSERT_EQ(0, ::lstat(archive.c_str(), &found)) << c.what;
+    FileIdentity identity = FileIdentity::of(found);
+    clearTarget();
+    ExtractionRecord record = extractor.extractRecorded(
+        "PKUNZIP -O", archive, {"FILE_ID.DIZ", "DESC.SDI"}, target_, &identity);
+    EXPECT_EQ(record.readAhead, c.readAhead) << c.what;
+    EXPECT_EQ(c.fileId, summary(target_ + "/FILE_ID.DIZ")) << c.what;
+    EXPECT_EQ(c.desc, summary(target_ + "/DESC.SDI")) << c.what;
+    ASSERT_TRUE(record.read.has_value()) << c.what;
+    EXPECT_EQ(record.read->size, static_cast<std::uint64_t>(found.st_size)) << c.what;
+  }
+}
+
 // Archives made now with the real archivers, read through their chains.
 TEST_F(ArchiveExtractionTest, ArchivesOfTheRealToolsYieldTheirDescriptions) {
   for (const char* tool : {"zip", "arj", "arc", "jlha"})

@@ -358,5 +358,65 @@ TEST_F(DosPathResolverTest, EntryTellsWhatTheLookupLearnt) {
   }
 }
 
+// The names of one directory resolved apart from it (the area's archives) give what
+// the whole paths give, and the guess without a look at the name gives the same where
+// the name is there under its own spelling; the split kept of the last directory
+// follows a drive mapped elsewhere.
+TEST_F(DosPathResolverTest, ANameResolvedBelowItsDirectoryAsInTheWholePath) {
+  makeDir("other/DL20");
+  makeFile("other/DL20/OTHER.ZIP");
+  environment_["KORVANE_DRIVE_D"] = root_;
+  std::filesystem::current_path(root_);
+  const char* paths[] = {
+      "C:\\dl20\\Demo.ZIP",
+      "C:\\DL20\\DEMO.ZIP",
+      "c:/Dl20/demo.zip",
+      "C:\\\\DL20\\\\DEMO.ZIP",
+      "C:DL20\\DEMO.ZIP",
+      "C:\\x.txt",
+      "C:\\B.TXT",
+      "C:\\NEW.TMP",
+      "C:\\Missing\\dl20\\demo.zip",
+      "C:\\X.TXT\\DEMO.ZIP",
+      "C:\\DL20\\..\\DIR20",
+      "C:\\.\\x.Txt",
+      "\\DEMO.ZIP",
+      "dl20\\demo.zip",
+      "dl20\\Demo.ZIP",
+      "D:\\DL20\\DEMO.ZIP",
+      "D:\\DL20\\OTHER.ZIP",
+      "Q:\\FOO.ZIP",
+      "C:\\DL20\\.",
+  };
+  DosPathResolver whole(environment());
+  DosPathResolver apart(environment());
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) environment_["KORVANE_DRIVE_D"] = root_ + "/other";
+    for (const char* dosPath : paths) {
+      std::string_view path(dosPath);
+      std::size_t cut = path.find_last_of("\\/") + 1;
+      std::string_view directory = path.substr(0, cut);
+      std::string_view name = path.substr(cut);
+      std::string expected = "untouched";
+      std::string host = "untouched";
+      DosPathResolver::Entry expectedEntry;
+      DosPathResolver::Entry entry;
+      Status wholeStatus = whole.resolveEntry(path, &expected, &expectedEntry);
+      Status apartStatus = apart.resolveEntryIn(directory, name, &host, &entry);
+      EXPECT_EQ(apartStatus.message(), wholeStatus.message()) << dosPath;
+      EXPECT_EQ(host, expected) << dosPath;
+      EXPECT_EQ(entry.known, expectedEntry.known) << dosPath;
+      EXPECT_EQ(entry.exists, expectedEntry.exists) << dosPath;
+      EXPECT_EQ(entry.status.st_ino, expectedEntry.status.st_ino) << dosPath;
+      std::string guess = "untouched";
+      Status guessStatus = apart.spellIn(directory, name, &guess);
+      EXPECT_EQ(guessStatus.message(), wholeStatus.message()) << dosPath;
+      if (entry.known && entry.exists) {
+        EXPECT_EQ(guess, host) << dosPath;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane
