@@ -98,6 +98,15 @@ bool staysOneWord(std::string_view text) {
                       [](char c) { return c == ' ' || c == '>' || c == '\0'; });
 }
 
+// `name` with A to Z in small letters, as archives uploaded from Unix are often named.
+std::string inSmallLetters(std::string_view name) {
+  std::string small(name);
+  for (char& c : small) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return small;
+}
+
 }  // namespace
 
 Status BuiltinInterpreter::remove(const RemovalRequest& request) {
@@ -146,9 +155,14 @@ Status BuiltinInterpreter::extract(const ExtractionRequest& request) {
     std::string archiveHostPath;
     if (context.openOutput() &&
         context.resolveIn(request.directory, request.name, &archiveHostPath)) {
-      lastArchiveSpeltAsAsked_ =
-          std::string_view(archiveHostPath).ends_with(request.name) &&
-          context.statusTaken(archiveHostPath) != nullptr;
+      std::string_view found =
+          std::string_view(archiveHostPath)
+              .substr(archiveHostPath.size() -
+                      std::min(archiveHostPath.size(), request.name.size()));
+      lastArchiveSpelling_ = found == request.name ? Spelling::kAsAsked
+                             : found == inSmallLetters(request.name)
+                                 ? Spelling::kSmallLetters
+                                 : Spelling::kOther;
       entry->extractFrom(context, archiveHostPath, members_);
     }
     lastExtraction_ = context.extraction();
@@ -168,8 +182,11 @@ void BuiltinInterpreter::announce(const ExtractionRequest& request) {
   try {
     std::string archiveHostPath;
     Status s;
-    if (lastArchiveSpeltAsAsked_) {
+    if (lastArchiveSpelling_ == Spelling::kAsAsked) {
       s = resolver_.spellIn(request.directory, request.name, &archiveHostPath);
+    } else if (lastArchiveSpelling_ == Spelling::kSmallLetters) {
+      s = resolver_.spellIn(request.directory, inSmallLetters(request.name),
+                            &archiveHostPath);
     } else {
       DosPathResolver::Entry found;
       s = resolver_.resolveEntryIn(request.directory, request.name, &archiveHostPath,

@@ -55,7 +55,8 @@ class BuiltinInterpreter : public CommandInterpreter {
   // lookup is its only look at the disk.
   Status extract(const ExtractionRequest& request) override;
   // Looks at nothing on the disk while the archives of the directory have been found
-  // under the names DIR gave them: the read-ahead opens the archive itself.
+  // under the names DIR gave them, or under those names in small letters: the
+  // read-ahead opens the archive itself.
   void announce(const ExtractionRequest& request) override;
 
  private:
@@ -75,8 +76,9 @@ class BuiltinInterpreter : public CommandInterpreter {
   ExtractionOutcome lastExtraction_;                 // of the last line run
   std::optional<ArchiveFacts> lastArchiveRead_;      // of the last line run
   std::vector<LeftOutEntry> leftOut_;                // by the last line's DIR
-  // Whether the last archive extracted was found under the name it was asked for.
-  bool lastArchiveSpeltAsAsked_ = true;
+  // How the last archive extracted was spelt on the disk.
+  enum class Spelling { kAsAsked, kSmallLetters, kOther };
+  Spelling lastArchiveSpelling_ = Spelling::kAsAsked;
   // The last request's archiver command and members, found valid: the next request
   // of every archive names the same.
   const BuiltinCommand* lastArchiver_ = nullptr;
