@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,34 @@
 
 namespace korvane {
 namespace {
+
+// The listing's own name, after its folders.
+std::string nameOf(const std::string& path) {
+  std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  return path.substr(0, path.size() - nameOf(path).size());
+}
+
+// The marker holds the listing's name and a line end; once the backup is made, also
+// the backup's size and a line end, so that a recovery can tell a backup that did not
+// reach the disk whole (its data is not forced there) from one that did.
+Status writeMarker(RunContext& context, std::optional<std::uint64_t> backupSize) {
+  std::unique_ptr<ByteSink> marker;
+  std::string text = nameOf(context.listingPath) + "\r\n";
+  if (backupSize) text += std::to_string(*backupSize) + "\r\n";
+  Status s = context.platform.files.openForWriting(context.markerPath, &marker);
+  if (s.ok()) s = marker->write(text);
+  if (marker != nullptr) {
+    Status closed = marker->close();
+    if (s.ok()) s = closed;
+  }
+  if (s.ok()) return s;
+  return Status::Failure("making the marker " + context.markerPath + " of the merge: " +
+                         s.message() + "; the listing was left as it was");
+}
 
 // The length of a file's text: its bytes up to the first Ctrl-Z, which is where COPY
 // stops reading it when it joins files.
@@ -73,6 +102,8 @@ Status mergeByCommands(RunContext& context) {
   std::uint64_t listingSize = 0, oldText = 0, newEntries = 0;
   Status s = files.fileSize(context.listingPath, &listingSize);
   if (s.ok()) s = checkBackup(context, listingSize);
+  // The backup is whole: the marker says how long, before the listing is removed.
+  if (s.ok()) s = writeMarker(context, listingSize);
   if (s.ok()) s = textLength(files, context.backupPath, &oldText);
   if (s.ok()) s = files.fileSize(context.tempPath, &newEntries);
   if (!s.ok()) return s;
@@ -102,6 +133,8 @@ Status mergeInOneStep(RunContext& context) {
                            context.listingPath + ": " + s.message() +
                            "; the listing was left as it was");
   }
+  s = writeMarker(context, backupSize);
+  if (!s.ok()) return s;
   return context.platform.listings.appendEntries(context.listingPath, context.tempPath);
 }
 
@@ -116,47 +149,57 @@ Status runMergeCommands(RunContext& context) {
                                                   : mergeByCommands(context);
 }
 
-// The listing's own name, after its folders.
-std::string nameOf(const std::string& path) {
-  std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
+// What the marker beside a backup says of it.
+struct MarkerText {
+  // Which listing the backup was made from, or "" when the marker names none: a merge
+  // stopped before it wrote the name had not touched the backup yet, and a name with a
+  // folder in it is none the merge writes (the file is outside input).
+  std::string owner;
+  // The backup's size, once the merge recorded it; a marker of an earlier version
+  // holds the name alone.
+  std::optional<std::uint64_t> backupSize;
+  // Something follows the name that is no whole size: a size cut short.
+  bool sizeUnreadable = false;
+};
 
-std::string folderOf(const std::string& path) {
-  return path.substr(0, path.size() - nameOf(path).size());
-}
-
-// The marker holds the listing's name and a line end.
-Status writeMarker(RunContext& context) {
-  std::unique_ptr<ByteSink> marker;
-  Status s = context.platform.files.openForWriting(context.markerPath, &marker);
-  if (s.ok()) s = marker->write(nameOf(context.listingPath) + "\r\n");
-  if (marker != nullptr) {
-    Status closed = marker->close();
-    if (s.ok()) s = closed;
+// Reads a size and its line end, the whole of `text`.
+bool readSizeLine(std::string_view text, std::uint64_t* size) {
+  if (!text.ends_with("\r\n")) return false;
+  text.remove_suffix(2);
+  if (text.empty() || text.size() > 19) return false;
+  *size = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    *size = *size * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (s.ok()) return s;
-  return Status::Failure("making the marker " + context.markerPath + " of the merge: " +
-                         s.message() + "; the listing was left as it was");
+  return true;
 }
 
-// Which listing the backup beside the marker was made from, or "" when the marker
-// names none: a merge stopped before it wrote the name had not touched the backup yet,
-// and a name with a folder in it is none the merge writes (the file is outside input).
-Status readMarker(FileSystem& files, const std::string& path, std::string* owner) {
-  owner->clear();
+Status readMarker(FileSystem& files, const std::string& path, MarkerText* marker) {
+  *marker = MarkerText{};
   if (!files.exists(path)) return Status::Ok();
-  std::unique_ptr<ByteSource> marker;
+  std::unique_ptr<ByteSource> source;
   char text[128];
   std::size_t got = 0;
-  Status s = files.openForReading(path, &marker);
-  if (s.ok()) s = marker->read(text, sizeof text, &got);
+  Status s = files.openForReading(path, &source);
+  if (s.ok()) s = source->read(text, sizeof text, &got);
   if (!s.ok()) return Status::Failure("reading the marker " + path + ": " + s.message());
-  std::string name(text, got);
-  name = name.substr(0, name.find_first_of("\r\n"));
+  std::string_view all(text, got);
+  std::string_view name = all.substr(0, all.find_first_of("\r\n"));
   bool plain = !name.empty() && name.find_first_of("\\/:") == std::string::npos;
   for (char c : name) plain = plain && c > ' ' && c < 127;
-  if (plain) *owner = name;
+  if (plain) marker->owner = name;
+  // After the name and its line end, the backup's size, if the merge got that far.
+  std::string_view rest = all.substr(name.size());
+  if (rest.starts_with("\r")) rest.remove_prefix(1);
+  if (rest.starts_with("\n")) rest.remove_prefix(1);
+  if (rest.empty()) return Status::Ok();
+  std::uint64_t size = 0;
+  if (readSizeLine(rest, &size)) {
+    marker->backupSize = size;
+  } else {
+    marker->sizeUnreadable = true;
+  }
   return Status::Ok();
 }
 
@@ -190,9 +233,10 @@ bool recoveryPending(RunContext& context) {
 
 Status recoverInterruptedMerge(RunContext& context) {
   FileSystem& files = context.platform.files;
-  std::string owner;
-  Status s = readMarker(files, context.markerPath, &owner);
+  MarkerText marker;
+  Status s = readMarker(files, context.markerPath, &marker);
   if (!s.ok()) return s;
+  const std::string& owner = marker.owner;
   const std::string ours = nameOf(context.listingPath);
   // Another listing with the same backup name lost to an interrupted run: its backup
   // and new entries must wait for it.
@@ -214,6 +258,22 @@ Status recoverInterruptedMerge(RunContext& context) {
                        : " was made from " + owner) +
         ": it was not put back; copy it by hand if it holds this listing");
   }
+  // A backup is put back only whole: the merge does not wait for its bytes to reach
+  // the disk, so after the machine stopped it may be shorter than it was made.
+  std::uint64_t backupSize = 0;
+  if (marker.sizeUnreadable ||
+      (marker.backupSize && (!files.fileSize(context.backupPath, &backupSize).ok() ||
+                             backupSize != *marker.backupSize))) {
+    return Status::Failure(
+        context.listingPath + " is missing, and the backup " + context.backupPath +
+        (marker.sizeUnreadable
+             ? " is not known to be whole (" + context.markerPath +
+                   " does not say how long it was made)"
+             : " is " + std::to_string(backupSize) + " bytes long, not the " +
+                   std::to_string(*marker.backupSize) + " bytes " + context.markerPath +
+                   " says it was made with") +
+        ": it was not put back; copy it by hand if it holds this listing");
+  }
   context.console.printLine(
       "Restoring the listing from its backup after an interrupted run...");
   s = files.copyFile(context.backupPath, context.listingPath);
@@ -227,11 +287,12 @@ Status recoverInterruptedMerge(RunContext& context) {
 
 Status removeStaleMarker(RunContext& context) {
   FileSystem& files = context.platform.files;
-  std::string owner;
+  MarkerText marker;
   if (!files.exists(context.markerPath) ||
-      !readMarker(files, context.markerPath, &owner).ok() ||
+      !readMarker(files, context.markerPath, &marker).ok() ||
       !files.exists(context.listingPath) ||
-      (!owner.empty() && !files.exists(folderOf(context.listingPath) + owner))) {
+      (!marker.owner.empty() &&
+       !files.exists(folderOf(context.listingPath) + marker.owner))) {
     return Status::Ok();
   }
   return runShell(context, commands::removeMergeMarker(context.markerPath));
@@ -245,7 +306,7 @@ Status mergeListing(RunContext& context) {
   // An interrupt between removing the listing and rebuilding it would lose it.
   Interrupts& interrupts = context.platform.interrupts;
   interrupts.holdInterrupts();
-  s = writeMarker(context);
+  s = writeMarker(context, std::nullopt);
   if (s.ok()) s = runMergeCommands(context);
   // Once the listing is whole, the backup is no more a recovery's to put back; when
   // the merge failed, the marker stays with the backup and the new entries.

@@ -417,6 +417,58 @@ TEST_F(BuiltinRunTest, AListingLostToAnInterruptedRunIsPutBack) {
   EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20", "DIR20.BAK"}));
 }
 
+// The marker of a merge records the backup's size once it is made. A backup that is
+// shorter than that (its bytes had not all reached the disk when the machine stopped)
+// is not put back and the run ends with the reason; one of that size is, and so is
+// the backup beside the marker of an earlier version, which names the listing alone.
+TEST_F(BuiltinRunTest, ABackupIsPutBackOnlyAtTheSizeTheMarkerRecords) {
+  const std::string made = std::to_string(kOldListing.size());
+  const struct {
+    const char* what;
+    std::string marker;
+    std::string backup;
+    bool restored;
+  } cases[] = {
+      {"whole", "DIR20\r\n" + made + "\r\n", kOldListing, true},
+      {"an earlier version's marker", "DIR20\r\n", kOldListing, true},
+      {"cut short", "DIR20\r\n" + made + "\r\n",
+       kOldListing.substr(0, kOldListing.size() / 2), false},
+      {"empty", "DIR20\r\n" + made + "\r\n", "", false},
+  };
+  make("DEMO.ZIP", kZip, {"README.TXT"}, "Demo\r\n");
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.path() + "/Lists/Dir20");
+    std::filesystem::remove(dir_.path() + "/Lists/DIR20");
+    dir_.write("Lists/DIR20.BAK", c.backup);
+    dir_.write("Lists/DIR20.TMP", "half an entry");
+    dir_.write("Lists/DIR20.MRG", c.marker);
+    Result result = run({"../lists/dir20", "../files"});
+    if (c.restored) {
+      EXPECT_EQ(result.exitStatus, 0) << c.what << result.console;
+      EXPECT_NE(result.console.find("Restoring the listing from its backup"),
+                std::string::npos)
+          << c.what << result.console;
+      EXPECT_EQ(dir_.read("Lists/DIR20"),
+                c.backup + entryLine("DEMO.ZIP", sizeOf("DEMO.ZIP"), "01-05-96", "Demo"))
+          << c.what;
+      EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20", "DIR20.BAK"})) << c.what;
+    } else {
+      EXPECT_NE(result.exitStatus, 0) << c.what << result.console;
+      EXPECT_NE(result.console.find("the backup ../LISTS/DIR20.BAK is " +
+                                    std::to_string(c.backup.size()) +
+                                    " bytes long, not the " + made +
+                                    " bytes ../LISTS/DIR20.MRG says it "
+                                    "was made with: it was not put back"),
+                std::string::npos)
+          << c.what << result.console;
+      EXPECT_EQ(dir_.read("Lists/DIR20.BAK"), c.backup) << c.what;
+      EXPECT_EQ(dir_.read("Lists/DIR20.TMP"), "half an entry") << c.what;
+      EXPECT_EQ(dir_.list("Lists"), (Lines{"DIR20.BAK", "DIR20.MRG", "DIR20.TMP"}))
+          << c.what;
+    }
+  }
+}
+
 // A listing the run may not replace (here in a folder mounted read-only, which root
 // cannot write either) is reported before any work, and nothing is made.
 TEST_F(BuiltinRunTest, AListingThatCannotBeWrittenIsReportedBeforeAnyWork) {

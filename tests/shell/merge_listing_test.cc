@@ -460,5 +460,91 @@ TEST_F(MergeListingTest, AMergeThatWasStoppedHalfwayIsRecoveredFromTheBackup) {
                 " after an interrupted run: No space left on device");
 }
 
+// The marker records the backup's size once it is made, and a recovery puts back only
+// a backup of that size: one cut short (its bytes had not reached the disk when the
+// machine stopped) stays where it is. A marker of an earlier version names the
+// listing alone and is recovered as before.
+TEST_F(MergeListingTest, ABackupIsPutBackOnlyAsLongAsTheMarkerSays) {
+  const std::string whole = std::to_string(kOldListing.size());
+  const std::string longer = std::to_string(kOldListing.size() + 1);
+  const struct {
+    const char* what;
+    std::string marker;
+    std::string backup;
+    std::string refusal;  // empty: restored
+  } cases[] = {
+      {"the size it was made", "DIR20\r\n" + whole + "\r\n", kOldListing, ""},
+      {"an earlier version's marker", "DIR20\r\n", kOldListing, ""},
+      {"an earlier version's marker without its line end", "DIR20", kOldListing, ""},
+      {"shorter than made", "DIR20\r\n" + longer + "\r\n", kOldListing,
+       "is " + whole + " bytes long, not the " + longer + " bytes " + kMarker},
+      {"empty after a power loss", "DIR20\r\n" + whole + "\r\n", "",
+       "is 0 bytes long, not the " + whole + " bytes"},
+      {"longer than made", "DIR20\r\n0\r\n", kOldListing, "not the 0 bytes"},
+      {"a size cut short", "DIR20\r\n4", kOldListing, "is not known to be whole"},
+      {"a size that is none", "DIR20\r\nabc\r\n", kOldListing,
+       "is not known to be whole"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    useMergePaths(context, 0);
+    auto& f = fake.files.files;
+    f[kBackup] = c.backup;
+    f[kTemp] = kNewEntry;
+    f[kMarker] = c.marker;
+    Status s = recoverInterruptedMerge(context);
+    if (!c.refusal.empty()) {
+      EXPECT_NE(s.message().find(c.refusal), std::string::npos)
+          << c.what << ": " << s.message();
+      EXPECT_NE(s.message().find("it was not put back"), std::string::npos) << c.what;
+      EXPECT_FALSE(f.contains(kListing)) << c.what;
+      EXPECT_EQ(fake.console.text(), "") << c.what;
+    } else {
+      ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
+      EXPECT_EQ(f[kListing], c.backup) << c.what;
+    }
+    EXPECT_EQ(f[kBackup], c.backup) << c.what;
+    EXPECT_EQ(f[kTemp], kNewEntry) << c.what;
+  }
+}
+
+// The marker names the listing before the backup is touched, and adds the backup's
+// size once the backup is found whole, before the listing is removed or replaced; a
+// replacement that fails leaves it so.
+TEST_F(MergeListingTest, TheMarkerRecordsTheBackupsSizeBeforeTheListingIsTouched) {
+  const std::string named = "DIR20\r\n";
+  const std::string sized = named + std::to_string(kOldListing.size()) + "\r\n";
+  for (bool builtIn : {false, true}) {
+    FakePlatform fake;
+    RunContext context(fake.platform);
+    useMergePaths(context, 1);
+    fake.interpreter.setBuiltIn(builtIn);
+    auto& f = fake.files.files;
+    f[kListing] = kOldListing;
+    f[kTemp] = kNewEntry;
+    std::vector<std::string> markers;
+    fake.interpreter.setEffect([&](const std::string& line) {
+      markers.push_back(f.contains(kMarker) ? f[kMarker] : "<none>");
+      if (line == kCopyToBackup) f[kBackup] = f[kListing];
+      if (line == kRemoveListing) f.erase(kListing);
+      if (line == kRebuild) f[kListing] = f[kBackup] + f[kTemp];
+      if (line == kRemoveMarker) f.erase(kMarker);
+      return Status::Ok();
+    });
+    if (builtIn) {
+      // The replacement fails: the marker stays, with the size, beside the backup.
+      fake.listings.failOn(ListingOperation::kAppendEntries, kListing, "No space left");
+      EXPECT_FALSE(mergeListing(context).ok());
+      EXPECT_EQ(markers, (std::vector<std::string>{named, named}));
+      EXPECT_EQ(f[kMarker], sized);
+      continue;
+    }
+    ASSERT_TRUE(mergeListing(context).ok());
+    EXPECT_EQ(markers, (std::vector<std::string>{named, named, sized, sized, sized}));
+    EXPECT_FALSE(f.contains(kMarker));
+  }
+}
+
 }  // namespace
 }  // namespace korvane

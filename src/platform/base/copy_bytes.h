@@ -31,6 +31,8 @@ struct [[nodiscard]] CopyOutcome {
 
 // Copies from `from` to `to` through `buffer`. With `stopAtCtrlZ` the copy ends where
 // the text ends (textEnd, before the first Ctrl-Z), and `from` is left at the Ctrl-Z.
+// The Ctrl-Z of a file that can be read at offsets is looked for ahead, so that the
+// kernel copies the text too; that of a pipe as the loop copies.
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer,
                       const CopyNames& names);
 

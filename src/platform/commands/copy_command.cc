@@ -115,14 +115,18 @@ void replaceDestination(CommandContext& context, const std::string& destination,
   copy.takeIdentityOf(sources.front().get());
   CopyFailure failure;
   bool done = fillCopy(copy.fd(), name, sources, joined, &failure);
+  // The copy is put in place in one rename, but its bytes are left to the system to
+  // put on disk, as DOS's COPY did: the copy the program makes is the backup of the
+  // listing, which the merge's marker records the size of, and which a recovery puts
+  // back only at that size; the listing itself is replaced durably.
   if (done) {
-    if (Status s = copy.finishWriting(true, {"writing the copy to", name}); !s.ok()) {
+    if (Status s = copy.finishWriting(false, {"writing the copy to", name}); !s.ok()) {
       done = false;
       failure = {CopyFailure::Step::kWriting, std::move(s)};
     }
   }
   if (done) {
-    if (Status s = copy.putInPlace(true, {"replacing", name}); !s.ok()) {
+    if (Status s = copy.putInPlace(false, {"replacing", name}); !s.ok()) {
       done = false;
       failure = {CopyFailure::Step::kReplacing, std::move(s)};
     }

@@ -41,10 +41,17 @@ class NameIndex {
  private:
   static constexpr std::uint32_t kMarked = 0x8000'0000u;
 
-  std::string_view nameAt(std::uint32_t index) const;
-  // The slot of `name` in the table: the one holding it, or the empty one where it
-  // would go.
-  std::size_t slotOf(std::string_view name) const;
+  std::string_view nameAt(std::uint32_t index) const {
+    std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(text_).substr(begin, ends_[index] - begin);
+  }
+  // The slot of `name`, whose hash is `hash`, in the table: the one holding it, or
+  // the empty one where it would go.
+  std::size_t slotOf(std::string_view name, std::size_t hash) const;
+  std::size_t filterBitOf(std::size_t hash) const;
+  // False when no name of that hash is held; true when one may be.
+  bool mayBeHeld(std::size_t hash) const;
+  void place(std::size_t slot, std::uint32_t held, std::size_t hash);
   void grow();
 
   std::string text_;                 // every name, one after the other
@@ -53,6 +60,7 @@ class NameIndex {
   // that spelling, with kMarked set when the index that holds this one as `within_`
   // was given the name. At most half full.
   std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> filter_;  // eight bits a slot (see mayBeHeld)
   std::size_t distinct_ = 0;
   std::unique_ptr<NameIndex> within_;
   // With `within_`: the names added, in listing order, as indexes into its names.
