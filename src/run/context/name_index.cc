@@ -32,7 +32,7 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 // eight bytes (four, or each byte, of a shorter name) are read whole, overlapping
 // where the name is shorter than sixteen, and mixed with the length; a longer name
 // is taken eight bytes at a time. A listing of millions of lines asks this for each.
-std::size_t hashOf(std::string_view name) {
+[[gnu::always_inline]] inline std::size_t hashOf(std::string_view name) {
   const char* p = name.data();
   const std::size_t n = name.size();
   std::uint64_t a = 0, b = 0;
@@ -68,16 +68,6 @@ std::size_t NameIndex::slotOf(std::string_view name, std::size_t hash) const {
 // The filter has eight bits for each slot, one for each name set by bits of its hash
 // that its slot does not show: a name it has no bit for is not held, which is what
 // most names of a listing streamed past an area's are, told at one look.
-std::size_t NameIndex::filterBitOf(std::size_t hash) const {
-  return (hash >> 32) & (8 * slots_.size() - 1);
-}
-
-bool NameIndex::mayBeHeld(std::size_t hash) const {
-  if (slots_.empty()) return false;
-  std::size_t bit = filterBitOf(hash);
-  return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
 void NameIndex::place(std::size_t slot, std::uint32_t held, std::size_t hash) {
   slots_[slot] = held;
   std::size_t bit = filterBitOf(hash);

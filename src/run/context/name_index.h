@@ -48,9 +48,15 @@ class NameIndex {
   // The slot of `name`, whose hash is `hash`, in the table: the one holding it, or
   // the empty one where it would go.
   std::size_t slotOf(std::string_view name, std::size_t hash) const;
-  std::size_t filterBitOf(std::size_t hash) const;
+  std::size_t filterBitOf(std::size_t hash) const {
+    return (hash >> 32) & (8 * slots_.size() - 1);
+  }
   // False when no name of that hash is held; true when one may be.
-  bool mayBeHeld(std::size_t hash) const;
+  bool mayBeHeld(std::size_t hash) const {
+    if (slots_.empty()) return false;
+    std::size_t bit = filterBitOf(hash);
+    return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
   void place(std::size_t slot, std::uint32_t held, std::size_t hash);
   void grow();
 
