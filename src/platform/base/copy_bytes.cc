@@ -1,5 +1,6 @@
 #include "platform/base/copy_bytes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,15 @@ namespace {
 // most, when given. Anything it refuses, or a failure part of the way, is left to the
 // loop of reads and writes from where the copy stands, which then tells a failure of
 // the reading side from one of the writing side.
-void copyInTheKernel(int from, int to, std::optional<std::uint64_t>* limit) {
+//
+// With `writeBack` the copy goes in pieces, each handed to the disk as soon as it is
+// written, so that the sync that follows waits for the last piece alone.
+void copyInTheKernel(int from, int to, std::optional<std::uint64_t>* limit,
+                     bool writeBack) {
+  constexpr std::size_t kWriteBackPiece = std::size_t{4} << 20;
+  off_t written = writeBack ? ::lseek(to, 0, SEEK_CUR) : -1;
   for (;;) {
-    std::size_t wanted = std::size_t{1} << 30;
+    std::size_t wanted = written >= 0 ? kWriteBackPiece : std::size_t{1} << 30;
     if (limit->has_value()) {
       if (**limit == 0) return;
       wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, **limit));
@@ -29,6 +36,11 @@ void copyInTheKernel(int from, int to, std::optional<std::uint64_t>* limit) {
     ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, wanted, 0);
     if (copied > 0) {
       if (limit->has_value()) **limit -= static_cast<std::uint64_t>(copied);
+      if (written >= 0) {
+        // Only a start: what it cannot do the sync does.
+        ::sync_file_range(to, written, copied, SYNC_FILE_RANGE_WRITE);
+        written += copied;
+      }
       continue;
     }
     if (copied < 0 && errno == EINTR) continue;
@@ -68,7 +80,7 @@ std::optional<std::uint64_t> textAhead(int from, std::span<char> buffer, int* re
 }  // namespace
 
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer,
-                      const CopyNames& names) {
+                      const CopyNames& names, bool writeBack) {
   // The bytes left to copy, once the Ctrl-Z is found ahead of the copy.
   std::optional<std::uint64_t> limit;
   if (stopAtCtrlZ) {
@@ -76,7 +88,7 @@ CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer
     limit = textAhead(from, buffer, &readError);
     if (readError != 0) return readingFailed(names, readError);
   }
-  if (!stopAtCtrlZ || limit.has_value()) copyInTheKernel(from, to, &limit);
+  if (!stopAtCtrlZ || limit.has_value()) copyInTheKernel(from, to, &limit, writeBack);
   // Found ahead, the Ctrl-Z ends the copy by the count; otherwise the loop finds it.
   const bool lookForCtrlZ = stopAtCtrlZ && !limit.has_value();
   for (;;) {

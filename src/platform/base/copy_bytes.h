@@ -33,8 +33,10 @@ struct [[nodiscard]] CopyOutcome {
 // the text ends (textEnd, before the first Ctrl-Z), and `from` is left at the Ctrl-Z.
 // The Ctrl-Z of a file that can be read at offsets is looked for ahead, so that the
 // kernel copies the text too; that of a pipe as the loop copies.
+// With `writeBack`, for a file about to be synced, what the kernel copies is handed to
+// the disk piece by piece as it goes.
 CopyOutcome copyBytes(int from, int to, bool stopAtCtrlZ, std::span<char> buffer,
-                      const CopyNames& names);
+                      const CopyNames& names, bool writeBack = false);
 
 }  // namespace korvane
 

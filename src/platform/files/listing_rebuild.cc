@@ -23,9 +23,12 @@ constexpr std::size_t kChunk = 64 * 1024;
 // Copies what is left of `from` to `to`, up to the first Ctrl-Z when `stopAtCtrlZ`.
 Status copyPart(int from, const std::string& fromName, int to, const std::string& toName,
                 bool stopAtCtrlZ, std::vector<char>& buffer) {
+  // The new listing is synced before it is put in place: its bytes go to the disk as
+  // they are copied.
   return copyBytes(
              from, to, stopAtCtrlZ, buffer,
-             {.from = fromName, .writing = "writing the new listing for", .to = toName})
+             {.from = fromName, .writing = "writing the new listing for", .to = toName},
+             true)
       .status;
 }
 
