@@ -11,8 +11,9 @@ namespace {
 // A reading not yet begun with fewer than this many before it is wanted soon: a worker
 // is woken for it if none is free.
 constexpr std::size_t kSoon = 4;
-// Otherwise a sleeping worker is woken once this many wait for each awake one, and
-// reads them in turn without sleeping in between.
+// Otherwise a sleeping worker is woken once this many wait with every awake one busy:
+// it reads them in turn without sleeping in between, and while the readings are slow
+// (a cold cache) another joins it for every one more begun.
 constexpr std::size_t kBatch = 8;
 
 std::size_t keptBytes(const PrefetchedExtraction& reading) {
@@ -97,7 +98,7 @@ bool ExtractionPrefetch::callWorker() {
   std::size_t awake = workers_ - sleeping_;
   if (awake > reading_) return false;  // one is free and looks before it sleeps
   bool soon = unclaimed_ - first_ < kSoon;
-  bool many = end_ - unclaimed_ >= kBatch * std::max<std::size_t>(awake, 1);
+  bool many = end_ - unclaimed_ >= kBatch;
   if (!soon && !many) return false;
   --sleeping_;
   ++called_;
