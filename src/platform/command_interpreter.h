@@ -97,6 +97,10 @@ class CommandInterpreter {
   // (on other threads), as long as running it then gives what it would have given
   // anyway. Nothing comes back; the line still runs through run().
   virtual void prefetch(const std::string& commandLine) { (void)commandLine; }
+  // False when prefetch() and announce() begin on nothing (an interpreter that does
+  // each line only when it runs, nowhere to read ahead on): the caller then saves
+  // itself the work of announcing.
+  virtual bool readsAhead() const { return true; }
 
   // Whether the requests above are best handed over in their parts, through the three
   // members below, rather than as their lines through run() and prefetch(). Such an

@@ -21,6 +21,9 @@ constexpr std::size_t kLinesAhead = 32;
 // The archives of the next lines are announced to the command interpreter, which may
 // read them while this pass and the ones before them print and write.
 Status announceUpcoming(RunContext& context) {
+  // Nothing to read them on (one processor, none allowed, an outside interpreter):
+  // the lines are not looked at twice.
+  if (!context.platform.interpreter.readsAhead()) return Status::Ok();
   std::vector<std::string> fresh;
   Status s = context.channel1.peekNewLines(kLinesAhead, &fresh);
   if (!s.ok()) return s;

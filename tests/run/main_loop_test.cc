@@ -183,6 +183,23 @@ TEST_F(LoopPassTest, ArchivesAheadAreAnnouncedOnceBeforeTheirTurn) {
             1);
 }
 
+// An interpreter that reads nothing ahead is told of nothing ahead, and runs the same
+// lines in the same order.
+TEST_F(LoopPassTest, NothingIsAnnouncedToAnInterpreterThatReadsNothingAhead) {
+  context_.nameIndex.add("DEMO.ZIP");
+  const std::string oldExtract = "ARJ E D:\\DL20\\OLD.ARJ FILE_ID.DIZ DESC.SDI >NUL";
+  const std::string newExtract = "LHA E D:\\DL20\\NEW.LZH FILE_ID.DIZ DESC.SDI >NUL";
+  fake_.interpreter.setReadsAhead(false);
+  start(kDemoLine + "\r\nOLD      ARJ        54321  01-04-96  10:15p\r\n" +
+        "NEW      LZH        54321  01-04-96  10:15p\r\n");
+  while (pass() != PassOutcome::kAtEnd) {
+  }
+  EXPECT_TRUE(fake_.interpreter.prefetched().empty());
+  EXPECT_EQ(fake_.interpreter.lines(),
+            (std::vector<std::string>{kRemovals[0], kRemovals[1], oldExtract,
+                                      kRemovals[0], kRemovals[1], newExtract}));
+}
+
 TEST_F(LoopPassTest, EscDuringTheImportStopsWithTheDescriptionOpen) {
   start(kDemoLine + "\r\n");
   archiveHolds(kDemoExtract, {{"FILE_ID.DIZ", "DEMO TOOL\r\n"}});

@@ -101,12 +101,15 @@ class RecordingInterpreter : public CommandInterpreter {
   }
   // The lines announced for later, in order.
   const std::vector<std::string>& prefetched() const { return prefetched_; }
+  bool readsAhead() const override { return readsAhead_; }
+  void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
 
  private:
   std::vector<std::string> lines_;
   std::vector<std::string> prefetched_;
   Effect effect_;
   bool builtIn_ = false;
+  bool readsAhead_ = true;
   CommandLimits limits_ = kDosCommandLimits;
   ExtractionOutcome extraction_;
 };

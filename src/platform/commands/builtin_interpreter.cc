@@ -40,6 +40,7 @@ BuiltinInterpreter::BuiltinInterpreter(DosPathResolver& resolver,
       sweep_(sweep) {
   for (const BuiltinCommand& command : commands_) {
     nameWords_.push_back(splitWords(dosUpper(command.name)));
+    readsAhead_ = readsAhead_ || command.announce || command.announceFrom;
   }
 }
 
@@ -179,6 +180,7 @@ void BuiltinInterpreter::announce(const ExtractionRequest& request) {
     prefetch(request.line());
     return;
   }
+  if (!entry->announceFrom) return;
   try {
     std::string archiveHostPath;
     Status s;
@@ -252,11 +254,14 @@ BuiltinCommandTable standardBuiltinCommands(ArchiveExtractor& extractor) {
       {"DEL", runDel},   {"ATTRIB -H -R -S", runAttrib},
       {"COPY", runCopy}, {"COPY/Y", runCopy},
   };
+  // Announcements only where something can be read ahead.
+  bool announce = extractor.readsAhead();
   for (std::string_view archiver : chainedArchiverCommands()) {
-    table.push_back({std::string(archiver), archiverCommand(extractor, archiver), false,
-                     archiverAnnouncement(extractor, archiver),
-                     archiveExtraction(extractor, archiver),
-                     archiveAnnouncement(extractor, archiver)});
+    table.push_back(
+        {std::string(archiver), archiverCommand(extractor, archiver), false,
+         announce ? archiverAnnouncement(extractor, archiver) : CommandAnnouncement(),
+         archiveExtraction(extractor, archiver),
+         announce ? archiveAnnouncement(extractor, archiver) : ArchiveAnnouncement()});
   }
   return table;
 }

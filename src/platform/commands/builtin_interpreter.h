@@ -42,6 +42,8 @@ class BuiltinInterpreter : public CommandInterpreter {
   // Passes the line to the announcement of its command, if it has one; the line's IF
   // EXIST conditions and output are left for when it runs.
   void prefetch(const std::string& commandLine) override;
+  // Whether any command of the table has an announcement.
+  bool readsAhead() const override { return readsAhead_; }
 
   // The requests of each archive are carried out without their lines: what a line
   // would have given, with nothing to take apart again. A request whose parts hold
@@ -72,6 +74,7 @@ class BuiltinInterpreter : public CommandInterpreter {
   BuiltinCommandTable commands_;
   MemoryFiles* memory_;
   AbandonedNameSweep* sweep_;
+  bool readsAhead_ = false;
   std::vector<std::vector<std::string>> nameWords_;  // per entry of commands_
   ExtractionOutcome lastExtraction_;                 // of the last line run
   std::optional<ArchiveFacts> lastArchiveRead_;      // of the last line run

@@ -31,6 +31,8 @@ class ComspecInterpreter : public CommandInterpreter {
   // The archivers it starts say nothing the program could read, with one exception: a
   // line killed at its time limit ran out of time (tool-timed-out).
   ExtractionOutcome lastExtraction() const override { return lastExtraction_; }
+  // Each line is left for when it runs.
+  bool readsAhead() const override { return false; }
 
   // As good as none: more than a line could ever need.
   static constexpr std::chrono::milliseconds kNoLineTimeLimit{

@@ -63,6 +63,9 @@ class ArchiveExtractor {
                         const std::vector<std::string>& memberNames) {
     (void)archiverCommand, (void)archiveHostPath, (void)memberNames;
   }
+  // False when prefetch() can begin on nothing (no thread to read ahead on), so that
+  // callers save themselves the work of announcing.
+  virtual bool readsAhead() const { return true; }
 };
 
 }  // namespace korvane

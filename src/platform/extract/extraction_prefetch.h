@@ -58,6 +58,9 @@ class ExtractionPrefetch {
   ExtractionPrefetch(const ExtractionPrefetch&) = delete;
   ExtractionPrefetch& operator=(const ExtractionPrefetch&) = delete;
 
+  // Whether it has workers to read ahead on (it gives up on them when none can be
+  // started).
+  bool reads() const { return workers_ > 0; }
   // Begins `reading` under `key` unless one is kept or begun under it already, or too
   // many wait to be taken.
   void begin(std::string_view key, Reading reading);

@@ -92,6 +92,8 @@ class ExtractorChain : public ArchiveExtractor {
   // nothing from it, as their tools run when asked.
   void prefetch(std::string_view archiverCommand, const std::string& archiveHostPath,
                 const std::vector<std::string>& memberNames) override;
+  // None when the chain has no worker to read ahead on.
+  bool readsAhead() const override { return prefetch_.reads(); }
   // Waits until what prefetch() began is done.
   void waitForReadAhead() { prefetch_.waitForReadings(); }
 

@@ -12,6 +12,7 @@
 
 #include "platform/base/memory_files.h"
 #include "platform/commands/basic_commands.h"
+#include "platform/commands/comspec_interpreter.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/extract/extractor_chain.h"
 #include "platform/files/dos_path_resolver.h"
@@ -54,8 +55,10 @@ class RecordingExtractor : public ArchiveExtractor {
     for (const std::string& member : memberNames) call += member + ",";
     prefetched.push_back(call);
   }
+  bool readsAhead() const override { return readingAhead; }
   std::vector<std::string> calls;
   std::vector<std::string> prefetched;
+  bool readingAhead = true;
   std::string held;
   Status targetFailure;
   ExtractionOutcome outcome;  // what every extraction says came of it
@@ -386,6 +389,37 @@ TEST_F(BuiltinInterpreterTest, AnnouncedArchiverLinesArePrefetched) {
                                       "ARJ E|ARC/OLD.ARJ|FILE_ID.DIZ,"}));
   EXPECT_TRUE(extractor_.calls.empty());
   EXPECT_EQ(visible(Entries{{"ARC", kDirectory}}), visible(ScratchDirectory::entries()));
+}
+
+// An extractor with nothing to read ahead on gets no announcement, in lines or in
+// parts, and the layer says so; what the lines do when they run is the same.
+TEST_F(BuiltinInterpreterTest, WithNothingToReadAheadOnNothingIsAnnounced) {
+  RecordingExtractor idle;
+  idle.readingAhead = false;
+  BuiltinInterpreter layer{resolver_, standardBuiltinCommands(idle)};
+  EXPECT_TRUE(interpreter_.readsAhead());
+  EXPECT_FALSE(layer.readsAhead());
+  EXPECT_FALSE(ComspecInterpreter("/bin/true").readsAhead());
+  const std::string line = "PKUNZIP -O ARC\\DEMO.ZIP FILE_ID.DIZ DESC.SDI >NUL";
+  const std::vector<std::string_view> wanted = {"FILE_ID.DIZ", "DESC.SDI"};
+  ExtractionRequest request{"PKUNZIP -O", "ARC\\", "DEMO.ZIP", wanted,
+                            [&line] { return line; }};
+  auto runEach = [&](BuiltinInterpreter& each, RecordingExtractor& extractor) {
+    scratch_.reset({{"ARC", kDirectory}, {"ARC/DEMO.ZIP", "zip"}});
+    extractor.held = "FILE_ID.DIZ";
+    std::string output = captureStandardOutput([&] {
+      each.prefetch(line);
+      each.announce(request);
+      EXPECT_TRUE(each.run(line).ok());
+      EXPECT_TRUE(each.extract(request).ok());
+    });
+    return output + visible(ScratchDirectory::entries());
+  };
+  EXPECT_EQ(runEach(layer, idle), runEach(interpreter_, extractor_));
+  EXPECT_TRUE(idle.prefetched.empty());
+  EXPECT_EQ(extractor_.prefetched.size(), 2u);
+  EXPECT_EQ(idle.calls, extractor_.calls);
+  EXPECT_EQ(idle.calls.size(), 2u);
 }
 
 // A member that could not be written into the current directory fails the line, so

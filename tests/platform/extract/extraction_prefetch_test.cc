@@ -116,6 +116,7 @@ TEST(ExtractionPrefetchTest, EveryWorkerCountGivesEachKeyItsOwnReadingOnce) {
       std::vector<bool> given(kReadings);
       {
         ExtractionPrefetch prefetch(workers);
+        EXPECT_EQ(prefetch.reads(), workers > 0);
         auto key = [](int i) {
           return "PKUNZIP -O\0/area/A" + std::to_string(i) + ".ZIP";
         };
