@@ -295,6 +295,26 @@ TEST_F(HostFileSystemTest, SameFileHoweverSpelled) {
   }
 }
 
+// The names beside a path are those of the regular files in its folder, the folder
+// found in any letter case; the last name need not exist, and nothing else counts.
+TEST_F(HostFileSystemTest, NamesBesideAreTheRegularFilesOfTheFolder) {
+  std::filesystem::create_directories(host("Area/Sub"));
+  write("Area/A0000001.ZIP", "z");
+  write("Area/demo.arj", "a");
+  write("Area/Sub/INNER.ZIP", "i");
+  std::filesystem::create_symlink("A0000001.ZIP", host("Area/LINK.ZIP"));
+  ASSERT_EQ(::mkfifo(host("Area/PIPE").c_str(), 0600), 0);
+  const std::vector<std::string> expected = {"A0000001.ZIP", "demo.arj"};
+  for (const char* dosPath : {"C:\\AREA\\X", "C:\\area\\A0000001.ZIP", "c:/Area/none"}) {
+    EXPECT_EQ(files_.namesBeside(dosPath), expected) << dosPath;
+  }
+  std::vector<std::string> streamed;
+  files_.forEachNameBeside("C:\\AREA\\SUB\\X",
+                           [&](std::string_view name) { streamed.emplace_back(name); });
+  EXPECT_EQ(streamed, std::vector<std::string>{"INNER.ZIP"});
+  EXPECT_TRUE(files_.namesBeside("C:\\MISSING\\X").empty());
+}
+
 TEST_F(HostFileSystemTest, CopyReplacesTheWholeFile) {
   const std::string bytes = mixedBytes(150 * 1024);
   write("Src.txt", bytes);
