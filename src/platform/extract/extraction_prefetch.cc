@@ -1,6 +1,7 @@
 #include "platform/extract/extraction_prefetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -15,6 +16,33 @@ constexpr std::size_t kSoon = 4;
 // it reads them in turn without sleeping in between, and while the readings are slow
 // (a cold cache) another joins it for every one more begun.
 constexpr std::size_t kBatch = 8;
+// A reading under way when the caller comes to it is mostly nearly done: the caller
+// looks again for this long before it sleeps until the worker tells it.
+constexpr std::chrono::microseconds kMomentToWait{20};
+
+// The lock is held for a few moves at a time: a thread that finds it taken tries again
+// for a moment before it sleeps, which would cost both sides a system call.
+constexpr int kTriesBeforeSleeping = 100;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void lockSoon(std::unique_lock<std::mutex>& lock) {
+  for (int tries = 0; tries < kTriesBeforeSleeping; ++tries) {
+    if (lock.try_lock()) return;
+    pause();
+  }
+  lock.lock();
+}
+
+std::unique_lock<std::mutex> lockedSoon(std::mutex& mutex) {
+  std::unique_lock lock(mutex, std::defer_lock);
+  lockSoon(lock);
+  return lock;
+}
 
 std::size_t keptBytes(const PrefetchedExtraction& reading) {
   std::size_t total = 0;
@@ -34,7 +62,7 @@ ExtractionPrefetch::ExtractionPrefetch(std::size_t workers)
 
 ExtractionPrefetch::~ExtractionPrefetch() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = lockedSoon(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -59,7 +87,7 @@ void ExtractionPrefetch::begin(std::string_view key, Reading reading) {
   std::size_t hash = std::hash<std::string_view>{}(key);
   bool call;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = lockedSoon(mutex_);
     if (end_ - first_ >= kMaxJobs) return;
     for (std::uint64_t number = first_; number < end_; ++number) {
       if (job(number).hash == hash && job(number).key == key) return;
@@ -109,9 +137,23 @@ void ExtractionPrefetch::wakeIf(bool call) {
   if (call) wake_.notify_one();
 }
 
+void ExtractionPrefetch::waitUntilDone(std::unique_lock<std::mutex>& lock, Job& wanted) {
+  bool call = callWorker();
+  lock.unlock();
+  wakeIf(call);
+  auto until = std::chrono::steady_clock::now() + kMomentToWait;
+  for (unsigned spins = 1;
+       wanted.state.load(std::memory_order_acquire) != JobState::kDone; ++spins) {
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    pause();
+  }
+  lockSoon(lock);
+  finished_.wait(lock, [&] { return wanted.state == JobState::kDone; });
+}
+
 std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view key) {
   if (workers_ == 0) return std::nullopt;
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock = lockedSoon(mutex_);
   std::optional<std::uint64_t> found = find(key);
   if (!found) return std::nullopt;
   // Those begun before it were passed over; a worker still at one of them finishes it
@@ -122,15 +164,7 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view ke
   if (wanted.state == JobState::kWaiting) {
     wanted.reading = nullptr;  // not begun: the caller reads it itself
   } else {
-    if (wanted.state == JobState::kReading) {
-      bool call = callWorker();
-      if (call) {
-        lock.unlock();
-        wakeIf(call);
-        lock.lock();
-      }
-      finished_.wait(lock, [&] { return wanted.state == JobState::kDone; });
-    }
+    if (wanted.state == JobState::kReading) waitUntilDone(lock, wanted);
     result = std::move(wanted.result);
     wanted.result.reset();
   }
@@ -142,13 +176,13 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view ke
 }
 
 void ExtractionPrefetch::waitForReadings() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock = lockedSoon(mutex_);
   if (unclaimed_ != end_ && sleeping_ > 0 && workers_ - sleeping_ == reading_) {
     --sleeping_;
     ++called_;
     lock.unlock();
     wakeIf(true);
-    lock.lock();
+    lockSoon(lock);
   }
   finished_.wait(lock, [&] {
     for (std::uint64_t number = first_; number < end_; ++number) {
@@ -159,9 +193,19 @@ void ExtractionPrefetch::waitForReadings() {
 }
 
 void ExtractionPrefetch::work(std::size_t worker) {
-  std::unique_lock lock(mutex_);
+  std::optional<PrefetchedExtraction> passedOver;  // dropped once the lock is let go
+  bool stored = false;  // a reading was put down: whoever waits for it is told
+  std::unique_lock lock = lockedSoon(mutex_);
   while (!stopping_) {
     if (unclaimed_ == end_) {
+      if (stored || passedOver) {
+        lock.unlock();
+        if (stored) finished_.notify_all();
+        passedOver.reset();
+        stored = false;
+        lockSoon(lock);
+        continue;
+      }
       ++sleeping_;
       wake_.wait(lock, [this] { return stopping_ || called_ > 0; });
       if (called_ > 0) {
@@ -181,6 +225,9 @@ void ExtractionPrefetch::work(std::size_t worker) {
     bool call = callWorker();
     lock.unlock();
     wakeIf(call);
+    if (stored) finished_.notify_all();
+    stored = false;
+    passedOver.reset();
     std::optional<PrefetchedExtraction> result(std::in_place);
     try {
       if (!reading(worker, &*result) || keptBytes(*result) > kMaxPrefetchedBytes) {
@@ -190,22 +237,20 @@ void ExtractionPrefetch::work(std::size_t worker) {
       result.reset();  // the main thread reads it itself, and meets the shortage then
     }
     reading = nullptr;
-    lock.lock();
+    lockSoon(lock);
     --reading_;
     if (number < first_) {
-      // Passed over while it was read: dropped, outside the lock.
-      lock.unlock();
-      result.reset();
-      lock.lock();
+      passedOver = std::move(result);  // passed over while it was read
       continue;
     }
+    // Put down and the next one taken under the same hold of the lock.
     Job& done = job(number);
     done.result = std::move(result);
-    done.state = JobState::kDone;
-    lock.unlock();
-    finished_.notify_all();
-    lock.lock();
+    done.state.store(JobState::kDone, std::memory_order_release);
+    stored = true;
   }
+  lock.unlock();
+  if (stored) finished_.notify_all();
 }
 
 }  // namespace korvane

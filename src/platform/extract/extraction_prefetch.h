@@ -12,6 +12,7 @@
 #ifndef KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 #define KORVANE_PLATFORM_EXTRACT_EXTRACTION_PREFETCH_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +80,8 @@ class ExtractionPrefetch {
     std::uint64_t number = 0;
     std::size_t hash = 0;
     std::string key;
-    JobState state = JobState::kWaiting;
+    // Changed under the lock; read without it only by a caller waiting a moment.
+    std::atomic<JobState> state = JobState::kWaiting;
     Reading reading;
     std::optional<PrefetchedExtraction> result;
   };
@@ -92,6 +94,9 @@ class ExtractionPrefetch {
   // Whether a sleeping worker is to be woken now, taking it off the sleeping if so.
   bool callWorker();
   void wakeIf(bool call);
+  // Waits for the reading of `wanted`, begun: a moment without the lock first, as it
+  // is mostly nearly done, so that neither side makes a system call for it.
+  void waitUntilDone(std::unique_lock<std::mutex>& lock, Job& wanted);
   void work(std::size_t worker);
 
   std::size_t workers_;
