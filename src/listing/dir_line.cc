@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "listing/dos_text.h"
+#include "platform/file_system.h"
 #include "platform/vocabulary/archiver_table.h"
 #include "platform/vocabulary/extraction_outcome.h"
 #include "run/context/name_index.h"
@@ -71,6 +72,7 @@ std::string nameOf(std::string_view dirLine) {
 
 void cutSizeAndDate(std::string_view dirLine, const ColumnLayout& layout,
                     DirEntry* entry) {
+  entry->sizeField.clear();
   for (std::size_t i = 0; i < layout.sizeRangeCount; ++i) {
     entry->sizeField += cut(dirLine, layout.sizeRanges[i]);
   }
@@ -79,21 +81,38 @@ void cutSizeAndDate(std::string_view dirLine, const ColumnLayout& layout,
   std::replace(entry->dateField.begin(), entry->dateField.end(), ' ', '0');
 }
 
+// %02d of `value` into `out`, as printf writes it also outside 0-99.
+void appendTwoDigits(int value, std::string* out) {
+  if (value < 0 || value > 99) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", value);
+    *out += digits;
+    return;
+  }
+  *out += static_cast<char>('0' + value / 10);
+  *out += static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 void takeFieldsOfFileRead(const ArchiveFacts& read, DirEntry* entry) {
-  // DIR right-aligns the size in 12 columns, of which the plain layout takes the last 8.
-  char size[32];
-  std::snprintf(size, sizeof size, "%12llu", static_cast<unsigned long long>(read.size));
-  entry->sizeField = std::string(size).substr(std::strlen(size) - 8);
+  // DIR right-aligns the size in 12 columns, of which the plain layout takes the last
+  // 8: the size padded to 8 with blanks, or the last 8 of its digits.
+  const std::string digits = std::to_string(read.size);
+  entry->sizeField = digits.size() >= 8 ? digits.substr(digits.size() - 8)
+                                        : std::string(8 - digits.size(), ' ') + digits;
   std::time_t modified = static_cast<std::time_t>(read.modified);
   std::tm local{};
-  char date[48] = "00-00-00";
-  if (::localtime_r(&modified, &local) != nullptr) {
-    std::snprintf(date, sizeof date, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
-                  local.tm_year % 100);
+  if (::localtime_r(&modified, &local) == nullptr) {
+    entry->dateField = "00-00-00";
+    return;
   }
-  entry->dateField = date;
+  entry->dateField.clear();
+  appendTwoDigits(local.tm_mon + 1, &entry->dateField);
+  entry->dateField += '-';
+  appendTwoDigits(local.tm_mday, &entry->dateField);
+  entry->dateField += '-';
+  appendTwoDigits(local.tm_year % 100, &entry->dateField);
 }
 
 namespace {
@@ -148,6 +167,35 @@ RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
     return {RejectedLine::kListed, fileName};
   }
   return {RejectedLine::kNotAnArchive, fileName};
+}
+
+void takeFieldsOfLine(std::string_view line, const ShellDialect& dialect,
+                      DirEntry* entry) {
+  cutSizeAndDate(upperCased(trimBlanks(line)), layoutFor(dialect), entry);
+}
+
+std::optional<DirEntry> parseDirRecord(DirectoryRecords& records, std::size_t at,
+                                       const ShellDialect& dialect,
+                                       const NameIndex& index) {
+  if (&layoutFor(dialect) != &kColumnLayouts[kPlainLayout]) {
+    std::optional<DirEntry> entry = parseDirLine(records.line(at), dialect, index);
+    if (entry) entry->sizeField = entry->dateField = "";
+    return entry;
+  }
+  // The line would show "<DIR>" for a folder ("." and ".." among them); for a file,
+  // its DOS name as NAME and EXT in their columns, which the parser puts together
+  // again, and a name without extension as NAME. which no archiver takes.
+  const DirectoryRecord& record = records.record(at);
+  if (record.isFolder()) return std::nullopt;
+  const std::string_view name = record.dosName();
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view extension = name.substr(dot + 1);
+  if (archiverFor(extension) == nullptr || index.isListed(name)) return std::nullopt;
+  DirEntry entry;
+  entry.fileName = name;
+  entry.extension = extension;
+  return entry;
 }
 
 std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,

@@ -1,7 +1,8 @@
 // parseDirLine cuts one line of the captured DIR output into a DirEntry: an archive
 // (one of the seven extensions) with a blank-free NAME.EXT that the listing does not
 // name yet, with its size and date columns for the shell's layout. Every other line is
-// rejected (no value); nothing here fails or prints.
+// rejected (no value); nothing here fails or prints. parseDirRecord gives the same for
+// a record of the built-in DIR without its line being made.
 #ifndef KORVANE_LISTING_DIR_LINE_H_
 #define KORVANE_LISTING_DIR_LINE_H_
 
@@ -9,20 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "run/context/directory_lines.h"
+
 namespace korvane {
 
 struct ArchiveFacts;
+class DirectoryRecords;
 class NameIndex;
 struct ShellDialect;
-
-struct DirEntry {
-  std::string fileName;   // NAME.EXT, upper case, 5 to 12 characters, no blank
-  std::string extension;  // one of the extensions of the archiver table
-  std::string sizeField;  // up to 8 characters, as the line holds them
-  std::string dateField;  // up to 8 characters, blanks turned into "0"
-
-  bool operator==(const DirEntry&) const = default;
-};
 
 // The size and date fields the built-in DIR would show for the archive file that was
 // read: the entry describes the file whose description it carries, also when another
@@ -31,6 +26,18 @@ void takeFieldsOfFileRead(const ArchiveFacts& read, DirEntry* entry);
 
 std::optional<DirEntry> parseDirLine(std::string_view line, const ShellDialect& dialect,
                                      const NameIndex& index);
+
+// What parseDirLine gives for the line of record `at`, but with the size and date
+// fields left empty (takeFieldsOfLine fills them from the line when they are needed).
+// Only the name and the kind are looked at in the plain layout, which the built-in DIR
+// writes; in another the line is made and parsed.
+std::optional<DirEntry> parseDirRecord(DirectoryRecords& records, std::size_t at,
+                                       const ShellDialect& dialect,
+                                       const NameIndex& index);
+
+// The size and date fields of `line` as parseDirLine cuts them.
+void takeFieldsOfLine(std::string_view line, const ShellDialect& dialect,
+                      DirEntry* entry);
 
 // What a line that parseDirLine rejects shows of the area, for the run's report: the
 // heading and summary lines of DIR and the "." and ".." entries show no file; an entry

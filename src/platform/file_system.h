@@ -14,8 +14,24 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/vocabulary/directory_record.h"
 
 namespace korvane {
+
+// The entries of a directory capture that the built-in command layer keeps as records:
+// its DIR into a scratch file kept in memory. The file's text shows the same entries,
+// one line each in this order, between a heading and a summary; a reader may take the
+// records instead and ask for the line of one only where it must see it.
+class DirectoryRecords {
+ public:
+  virtual ~DirectoryRecords() = default;
+  virtual std::size_t count() const = 0;
+  // The record as DIR found it: its name and kind; its size and time may not be taken.
+  virtual const DirectoryRecord& record(std::size_t index) const = 0;
+  // The text's line of the record, without its line end; its size and time are taken
+  // now when DIR had not taken them.
+  virtual std::string line(std::size_t index) = 0;
+};
 
 // The bytes of one file opened for reading, in order.
 class ByteSource {
@@ -23,6 +39,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
   virtual Status read(char* buffer, std::size_t capacity, std::size_t* got) = 0;
+  // The records behind the text when the file is a directory capture kept as records;
+  // they stay valid as long as the source. Null for every other file.
+  virtual DirectoryRecords* directoryRecords() { return nullptr; }
 };
 
 // One file opened for writing from its start.

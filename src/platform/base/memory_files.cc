@@ -14,11 +14,27 @@ bool MemoryFiles::keeps(std::string_view dosPath) {
 
 const std::string* MemoryFiles::find(std::string_view dosPath) const {
   auto file = files_.find(dosUpper(dosPath));
-  return file == files_.end() ? nullptr : &file->second;
+  if (file == files_.end()) return nullptr;
+  if (file->second.capture != nullptr) return &file->second.capture->text();
+  return &file->second.bytes;
+}
+
+bool MemoryFiles::holds(std::string_view dosPath) const {
+  return files_.contains(dosUpper(dosPath));
+}
+
+std::shared_ptr<DirectoryCapture> MemoryFiles::capture(std::string_view dosPath) const {
+  auto file = files_.find(dosUpper(dosPath));
+  return file == files_.end() ? nullptr : file->second.capture;
 }
 
 void MemoryFiles::put(std::string_view dosPath, std::string bytes) {
-  files_[dosUpper(dosPath)] = std::move(bytes);
+  files_[dosUpper(dosPath)] = {std::move(bytes), nullptr};
+}
+
+void MemoryFiles::put(std::string_view dosPath,
+                      std::shared_ptr<DirectoryCapture> capture) {
+  files_[dosUpper(dosPath)] = {{}, std::move(capture)};
 }
 
 bool MemoryFiles::remove(std::string_view dosPath) {

@@ -7,9 +7,12 @@
 #define KORVANE_PLATFORM_BASE_MEMORY_FILES_H_
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "platform/base/directory_capture.h"
 
 namespace korvane {
 
@@ -19,9 +22,15 @@ class MemoryFiles {
   // a bare name (no drive, no directory) of one of the scratch files.
   static bool keeps(std::string_view dosPath);
 
-  // The bytes of the file `dosPath`, or null when memory holds no such file.
+  // The bytes of the file `dosPath`, or null when memory holds no such file. For a
+  // capture kept as records, its text.
   const std::string* find(std::string_view dosPath) const;
+  // Whether memory holds the file, without making the text of a capture.
+  bool holds(std::string_view dosPath) const;
+  // The capture kept as records at `dosPath`, or null (no such file, or bytes).
+  std::shared_ptr<DirectoryCapture> capture(std::string_view dosPath) const;
   void put(std::string_view dosPath, std::string bytes);
+  void put(std::string_view dosPath, std::shared_ptr<DirectoryCapture> capture);
   // True when there was such a file.
   bool remove(std::string_view dosPath);
 
@@ -32,7 +41,11 @@ class MemoryFiles {
   void noteAbsentFromDisk(std::string_view dosPath);
 
  private:
-  std::map<std::string, std::string, std::less<>> files_;  // by upper-cased name
+  struct File {
+    std::string bytes;
+    std::shared_ptr<DirectoryCapture> capture;  // when kept as records
+  };
+  std::map<std::string, File, std::less<>> files_;  // by upper-cased name
   std::set<std::string, std::less<>> absentFromDisk_;
 };
 

@@ -39,13 +39,16 @@ CommandContext::CommandContext(DosPathResolver& resolver,
       sweep_(sweep) {}
 
 CommandContext::~CommandContext() {
-  if (state_ == OutputState::kMemory)
+  if (state_ != OutputState::kMemory) return;
+  if (memoryCapture_ != nullptr) {
+    memory_->put(*redirection_, std::move(memoryCapture_));
+  } else {
     memory_->put(*redirection_, std::move(memoryOutput_));
+  }
 }
 
 bool CommandContext::inMemory(std::string_view dosPath) const {
-  return memory_ != nullptr && MemoryFiles::keeps(dosPath) &&
-         memory_->find(dosPath) != nullptr;
+  return memory_ != nullptr && MemoryFiles::keeps(dosPath) && memory_->holds(dosPath);
 }
 
 bool CommandContext::diskMayHold(std::string_view dosPath) const {
@@ -112,6 +115,13 @@ void CommandContext::write(std::string_view text) {
     noteWriteFailure(std::move(s));
     state_ = OutputState::kDiscard;
   }
+}
+
+bool CommandContext::keepCapture(std::shared_ptr<DirectoryCapture> capture) {
+  if (state_ == OutputState::kUnopened) openOutput();
+  if (state_ != OutputState::kMemory || !memoryOutput_.empty()) return false;
+  memoryCapture_ = std::move(capture);
+  return true;
 }
 
 void CommandContext::noteWriteFailure(Status failure) {

@@ -7,12 +7,14 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/abandoned_names.h"
+#include "platform/base/directory_capture.h"
 #include "platform/base/memory_files.h"
 #include "platform/base/status.h"
 #include "platform/base/unique_fd.h"
@@ -66,6 +68,10 @@ class CommandContext {
   void write(std::string_view text);
   // Writes the line and CR LF.
   void writeLine(std::string_view line);
+  // When the output is a scratch file kept in memory, keeps what DIR found there as
+  // records, in place of its text, and returns true; otherwise the caller writes the
+  // text. Nothing must have been written before.
+  bool keepCapture(std::shared_ptr<DirectoryCapture> capture);
 
   // The host path of `dosPath`; on an unmapped drive, false with the DOS message.
   bool resolve(std::string_view dosPath, std::string* hostPath);
@@ -114,6 +120,7 @@ class CommandContext {
   MemoryFiles* memory_;
   AbandonedNameSweep* sweep_;
   std::string memoryOutput_;  // what goes into memory when the command is done
+  std::shared_ptr<DirectoryCapture> memoryCapture_;  // or this, kept as records
   OutputState state_ = OutputState::kUnopened;
   UniqueFd fd_;
   std::string outputName_;  // the redirection target as messages name it

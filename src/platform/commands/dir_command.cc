@@ -5,7 +5,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,27 +17,6 @@
 namespace korvane {
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-// A directory entry that DOS can name: its DOS name and its name on disk.
-struct Candidate {
-  std::string dosName;
-  std::string hostName;
-};
-
-// Orders by DOS name, and within one DOS name puts first the entry the resolver picks
-// for it: the one spelt in upper case, otherwise the first in byte order.
-bool comesFirst(const Candidate& a, const Candidate& b) {
-  if (a.dosName != b.dosName) return a.dosName < b.dosName;
-  bool aExact = a.hostName == a.dosName;
-  bool bExact = b.hostName == b.dosName;
-  if (aExact != bExact) return aExact;
-  return a.hostName < b.hostName;
-}
 
 bool hasDrive(std::string_view dosPath) {
   return dosPath.size() >= 2 && dosPath[1] == ':';
@@ -58,68 +38,128 @@ bool isRoot(CommandContext& context, std::string_view dosPath,
          ::stat(rootHostPath.c_str(), &root) == 0 && sameEntry(root, directory);
 }
 
-std::vector<Candidate> readCandidates(DIR* dir, CommandContext& context) {
-  std::vector<Candidate> candidates;
+// While the records are gathered, the upper half of their flags holds the type the
+// directory gave the entry (DT_REG, DT_DIR, ...; DT_UNKNOWN where it tells none).
+constexpr unsigned kTypeShift = 4;
+
+std::uint64_t bigEndian64(const char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return __builtin_bswap64(value);
+}
+
+std::uint32_t bigEndian32(const char* bytes) {
+  std::uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return __builtin_bswap32(value);
+}
+
+// Orders by DOS name, and within one DOS name puts first the entry the resolver picks
+// for it: the one spelt in upper case, otherwise the first in byte order. The names
+// are NUL-padded and hold no NUL, so comparing all twelve bytes orders them as strings;
+// two names on disk of one DOS name first differ where one has a small letter and the
+// other its capital, which comes first.
+bool comesFirst(const DirectoryRecord& a, const DirectoryRecord& b) {
+  const std::uint64_t a0 = bigEndian64(a.name), b0 = bigEndian64(b.name);
+  if (a0 != b0) return a0 < b0;
+  const std::uint32_t a1 = bigEndian32(a.name + 8), b1 = bigEndian32(b.name + 8);
+  if (a1 != b1) return a1 < b1;
+  if (a.lowerCase == b.lowerCase) return false;
+  if ((a.lowerCase == 0) != (b.lowerCase == 0)) return a.lowerCase == 0;
+  const unsigned differ = a.lowerCase ^ b.lowerCase;
+  return (a.lowerCase & (differ & (~differ + 1))) == 0;
+}
+
+bool sameDosName(const DirectoryRecord& a, const DirectoryRecord& b) {
+  return std::memcmp(a.name, b.name, DirectoryRecord::kLongestName) == 0;
+}
+
+// The record of an entry DOS can name: its DOS name with the small letters marked.
+bool recordOf(std::string_view hostName, unsigned char type, DirectoryRecord* record) {
+  if (hostName.size() > DirectoryRecord::kLongestName) return false;
+  *record = {};
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    char c = hostName[i];
+    if (c >= 'a' && c <= 'z') {
+      c = dosUpper(c);
+      record->lowerCase = static_cast<std::uint16_t>(record->lowerCase | (1u << i));
+    }
+    record->name[i] = c;
+  }
+  record->length = static_cast<std::uint8_t>(hostName.size());
+  record->flags = static_cast<std::uint8_t>(type << kTypeShift);
+  return isDosName(record->dosName());
+}
+
+// Appends the records of the entries DOS can name, sorted, each DOS name once.
+void readRecords(DIR* dir, CommandContext& context,
+                 std::vector<DirectoryRecord>* records) {
+  const std::size_t first = records->size();
   while (const struct dirent* entry = ::readdir(dir)) {
-    std::string upper = dosUpper(entry->d_name);
-    if (isDosName(upper)) {
-      candidates.push_back({std::move(upper), entry->d_name});
-    } else if (std::string_view(entry->d_name) != "." &&
-               std::string_view(entry->d_name) != "..") {
-      context.noteLeftOut({entry->d_name, LeftOutEntry::Why::kNotADosName});
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryRecord record;
+    if (recordOf(name, entry->d_type, &record)) {
+      records->push_back(record);
+    } else {
+      context.noteLeftOut({std::string(name), LeftOutEntry::Why::kNotADosName});
     }
   }
-  std::sort(candidates.begin(), candidates.end(), comesFirst);
-  auto sameName = [](const Candidate& a, const Candidate& b) {
-    return a.dosName == b.dosName;
-  };
-  candidates.erase(std::unique(candidates.begin(), candidates.end(), sameName),
-                   candidates.end());
-  return candidates;
+  const auto begin = records->begin() + static_cast<std::ptrdiff_t>(first);
+  std::sort(begin, records->end(), comesFirst);
+  records->erase(std::unique(begin, records->end(), sameDosName), records->end());
 }
 
-// Adds the entry when it is a file or a directory, the only kinds DOS knows; the
-// others are noted as left out.
-void addEntry(int dirFd, const std::string& hostName, std::string shownName,
-              std::vector<ShownEntry>* lines, CommandContext* context = nullptr) {
+// Takes the kind, and the size and time, from the entry's status.
+bool takeStatus(const struct stat& status, DirectoryRecord* record) {
+  const bool isDirectory = S_ISDIR(status.st_mode);
+  if (!isDirectory && !S_ISREG(status.st_mode)) return false;
+  record->flags = DirectoryRecord::kTimesTaken;
+  if (isDirectory) record->flags |= DirectoryRecord::kFolder;
+  record->size = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
+  record->modified = status.st_mtime;
+  return true;
+}
+
+// Keeps the entries that are files or directories, the only kinds DOS knows; the
+// others are noted as left out. What the directory says a file or a directory is
+// needs no status of its own: its size and time are taken when something shows them.
+// A link, or an entry of a file system that tells no type, is looked at through its
+// status, and so is every entry of a directory whose entries cannot be looked up
+// (`lookUpAll` false): no status, no entry, as before anything was kept for later.
+void keepFilesAndFolders(int dirFd, bool lookUpAll, std::size_t first,
+                         std::vector<DirectoryRecord>* records, CommandContext& context) {
+  std::size_t kept = first;
+  for (std::size_t i = first; i < records->size(); ++i) {
+    DirectoryRecord record = (*records)[i];
+    const unsigned char type = static_cast<unsigned char>(record.flags >> kTypeShift);
+    record.flags = 0;
+    bool shown = false;
+    if (lookUpAll || type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status {};
+      shown = ::fstatat(dirFd, record.hostName().c_str(), &status, 0) == 0 &&
+              takeStatus(status, &record);
+    } else if (type == DT_REG || type == DT_DIR) {
+      if (type == DT_DIR) record.flags = DirectoryRecord::kFolder;
+      shown = true;
+    }
+    if (shown) {
+      (*records)[kept++] = record;
+    } else {
+      context.noteLeftOut({record.hostName(), LeftOutEntry::Why::kNotARegularFile});
+    }
+  }
+  records->resize(kept);
+}
+
+// "." or ".." as a record with its status; false when it has none.
+bool dotRecord(int dirFd, std::string_view name, DirectoryRecord* record) {
   struct stat status {};
-  bool known = ::fstatat(dirFd, hostName.c_str(), &status, 0) == 0;
-  bool isDirectory = known && S_ISDIR(status.st_mode);
-  if (!known || (!isDirectory && !S_ISREG(status.st_mode))) {
-    if (context != nullptr) {
-      context->noteLeftOut({hostName, LeftOutEntry::Why::kNotARegularFile});
-    }
-    return;
-  }
-  lines->push_back({std::move(shownName), isDirectory,
-                    isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size),
-                    status.st_mtime});
-}
-
-// The heading names the directory as given, without a separator at its end.
-std::string shownPath(std::string_view dosPath) {
-  std::size_t rootLength = hasDrive(dosPath) ? 3 : 1;
-  while (dosPath.size() > rootLength &&
-         (dosPath.back() == '\\' || dosPath.back() == '/')) {
-    dosPath.remove_suffix(1);
-  }
-  return std::string(dosPath);
-}
-
-std::string formatDirOutput(std::string_view dosPath,
-                            const std::vector<ShownEntry>& lines,
-                            std::uint64_t bytesFree) {
-  std::string text = formatDirHeading(dosPath);
-  std::uint64_t files = 0;
-  std::uint64_t bytes = 0;
-  for (const ShownEntry& line : lines) {
-    text += formatDirLine(line) + "\r\n";
-    if (!line.isDirectory) {
-      ++files;
-      bytes += line.size;
-    }
-  }
-  return text + formatDirSummary(files, bytes, bytesFree);
+  *record = {};
+  std::memcpy(record->name, name.data(), name.size());
+  record->length = static_cast<std::uint8_t>(name.size());
+  return ::fstatat(dirFd, record->name, &status, 0) == 0 && S_ISDIR(status.st_mode) &&
+         takeStatus(status, record);
 }
 
 std::uint64_t freeBytes(int dirFd) {
@@ -129,81 +169,6 @@ std::uint64_t freeBytes(int dirFd) {
 }
 
 }  // namespace
-
-// The longest line the format gives (its buffer held 96 bytes with the NUL).
-constexpr std::size_t kDirLineLimit = 95;
-
-std::string formatDirLine(const ShownEntry& entry) {
-  std::string stem = entry.name;
-  std::string extension;
-  std::size_t dot = entry.name.find('.');
-  if (entry.name != "." && entry.name != ".." && dot != std::string::npos) {
-    stem = entry.name.substr(0, dot);
-    extension = entry.name.substr(dot + 1);
-  }
-  std::tm local{};
-  ::localtime_r(&entry.modified, &local);
-  int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  // The layout of "%-8s %-3s %*s  %02d-%02d-%02d  %2d:%02d%c" in at most 95 characters,
-  // put together by hand: DIR formats a line for every file of the area.
-  const std::string sizeField =
-      entry.isDirectory ? std::string("<DIR>") : std::to_string(entry.size);
-  std::string line;
-  line.reserve(48);
-  auto leftAligned = [&](std::string_view text, std::size_t width) {
-    line += text;
-    if (text.size() < width) line.append(width - text.size(), ' ');
-  };
-  // %02d, or %2d with `fill` a blank; values outside 0-99 as printf writes them.
-  auto twoDigits = [&](int value, char fill) {
-    if (value < 0 || value > 99) {
-      char digits[16];
-      std::snprintf(digits, sizeof digits, fill == '0' ? "%02d" : "%2d", value);
-      line += digits;
-      return;
-    }
-    line += value < 10 ? fill : static_cast<char>('0' + value / 10);
-    line += static_cast<char>('0' + value % 10);
-  };
-  leftAligned(stem, 8);
-  line += ' ';
-  leftAligned(extension, 3);
-  line += ' ';
-  // One field of 12 for both: "<DIR>" starts it in column 14, a size ends it in 25.
-  if (entry.isDirectory) {
-    leftAligned(sizeField, 12);
-  } else {
-    if (sizeField.size() < 12) line.append(12 - sizeField.size(), ' ');
-    line += sizeField;
-  }
-  line += "  ";
-  twoDigits(local.tm_mon + 1, '0');
-  line += '-';
-  twoDigits(local.tm_mday, '0');
-  line += '-';
-  twoDigits(local.tm_year % 100, '0');
-  line += "  ";
-  twoDigits(hour, ' ');
-  line += ':';
-  twoDigits(local.tm_min, '0');
-  line += local.tm_hour < 12 ? 'a' : 'p';
-  if (line.size() > kDirLineLimit) line.resize(kDirLineLimit);
-  return line;
-}
-
-std::string formatDirHeading(std::string_view dosPath) {
-  char drive = hasDrive(dosPath) ? dosUpper(dosPath.substr(0, 1))[0] : 'C';
-  std::string text = " Volume in drive ";
-  text += drive;
-  return text + " has no label\r\n Directory of " + shownPath(dosPath) + "\r\n\r\n";
-}
-
-// Numbers in digits only, like the sizes of the entry lines.
-std::string formatDirSummary(std::uint64_t files, std::uint64_t bytes,
-                             std::uint64_t bytesFree) {
-  return "  " + std::to_string(files) + " file(s)  " + std::to_string(bytes) +
-         " bytes\r\n  " + std::to_string(bytesFree) + " bytes free\r\n";
-}
 
 bool runDir(CommandContext& context, CommandArguments args) {
   if (args.size() != 1) return false;
@@ -215,16 +180,23 @@ bool runDir(CommandContext& context, CommandArguments args) {
     context.writeLine(kFileNotFound);
     return true;
   }
-  int dirFd = ::dirfd(dir.get());
-  std::vector<ShownEntry> lines;
+  const int dirFd = ::dirfd(dir.get());
+  std::vector<DirectoryRecord> shown;
+  DirectoryRecord dot, dotDot;
+  // Whether names can be looked up in the directory at all (it may be readable and
+  // not searchable): "." is looked up like any other name.
+  bool lookUps = dotRecord(dirFd, ".", &dot);
   if (!isRoot(context, args[0], directory)) {
-    addEntry(dirFd, ".", ".", &lines);
-    addEntry(dirFd, "..", "..", &lines);
+    if (lookUps) shown.push_back(dot);
+    if (dotRecord(dirFd, "..", &dotDot)) shown.push_back(dotDot);
   }
-  for (Candidate& candidate : readCandidates(dir.get(), context)) {
-    addEntry(dirFd, candidate.hostName, std::move(candidate.dosName), &lines, &context);
-  }
-  context.write(formatDirOutput(args[0], lines, freeBytes(dirFd)));
+  const std::size_t dots = shown.size();
+  readRecords(dir.get(), context, &shown);
+  keepFilesAndFolders(dirFd, !lookUps, dots, &shown, context);
+  shown.shrink_to_fit();
+  auto capture = std::make_shared<DirectoryCapture>(args[0], std::move(dir),
+                                                    std::move(shown), freeBytes(dirFd));
+  if (!context.keepCapture(capture)) context.write(capture->text());
   return true;
 }
 

@@ -1,6 +1,8 @@
 // DIR of the built-in command layer: the entries of one directory in the plain DOS
 // layout, headed and summed up as DOS does. Only entries that DOS could name are shown,
-// each DOS name once; a directory that cannot be read gives "File not found".
+// each DOS name once; a directory that cannot be read gives "File not found". Into a
+// scratch file kept in memory, what DIR found is kept as records (DirectoryCapture),
+// whose text is made only if something reads it.
 #ifndef KORVANE_PLATFORM_COMMANDS_DIR_COMMAND_H_
 #define KORVANE_PLATFORM_COMMANDS_DIR_COMMAND_H_
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/directory_capture.h"
 #include "platform/commands/builtin_command.h"
 
 namespace korvane {
@@ -20,16 +23,11 @@ struct ShownEntry {
   std::time_t modified = 0;
 };
 
-// One entry line, without its line end: the name in columns 1-8, the extension in
-// 10-12, "<DIR>" in 14-18 or the size in digits ending in column 25, the local date
-// MM-DD-YY in 28-35 and the time ("10:15p") in 38-43.
-std::string formatDirLine(const ShownEntry& entry);
-
-// The lines before and after the entry lines, each ending in CR LF. They are worded
-// so that a reader taking the columns of an entry line finds no archive name in them.
-std::string formatDirHeading(std::string_view dosPath);
-std::string formatDirSummary(std::uint64_t files, std::uint64_t bytes,
-                             std::uint64_t bytesFree);
+// One entry line, without its line end, as formatDirLine of directory_capture.h
+// lays it out; the heading and the summary are formatDirHeading and formatDirSummary.
+inline std::string formatDirLine(const ShownEntry& entry) {
+  return formatDirLine(entry.name, entry.isDirectory, entry.size, entry.modified);
+}
 
 // DIR path.
 bool runDir(CommandContext& context, CommandArguments args);

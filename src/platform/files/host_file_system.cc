@@ -222,6 +222,30 @@ class MemoryByteSource final : public ByteSource {
   std::size_t next_ = 0;
 };
 
+// A directory capture kept as records: a reader that takes the records never has its
+// text made; one that reads bytes gets the text, made at the first read.
+class CaptureByteSource final : public ByteSource, public DirectoryRecords {
+ public:
+  explicit CaptureByteSource(std::shared_ptr<DirectoryCapture> capture)
+      : capture_(std::move(capture)) {}
+  Status read(char* buffer, std::size_t capacity, std::size_t* got) override {
+    *got = capture_->text().copy(buffer, capacity, next_);
+    next_ += *got;
+    return Status::Ok();
+  }
+  DirectoryRecords* directoryRecords() override { return this; }
+
+  std::size_t count() const override { return capture_->count(); }
+  const DirectoryRecord& record(std::size_t index) const override {
+    return capture_->record(index);
+  }
+  std::string line(std::size_t index) override { return capture_->line(index); }
+
+ private:
+  std::shared_ptr<DirectoryCapture> capture_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 HostFileSystem::HostFileSystem(DosPathResolver& resolver, const MemoryFiles* memory,
@@ -252,6 +276,10 @@ Status HostFileSystem::resolve(std::string_view operation, const std::string& do
 Status HostFileSystem::openForReading(const std::string& dosPath,
                                       std::unique_ptr<ByteSource>* file) {
   if (keptInMemory(dosPath)) {
+    if (std::shared_ptr<DirectoryCapture> capture = memory_->capture(dosPath)) {
+      *file = std::make_unique<CaptureByteSource>(std::move(capture));
+      return Status::Ok();
+    }
     const std::string* bytes = memory_->find(dosPath);
     if (bytes == nullptr) return notInMemory("opening", dosPath);
     *file = std::make_unique<MemoryByteSource>(*bytes);
@@ -317,7 +345,7 @@ Status HostFileSystem::checkDirectory(const std::string& dosPath) {
 }
 
 bool HostFileSystem::exists(const std::string& dosPath) {
-  if (keptInMemory(dosPath)) return memory_->find(dosPath) != nullptr;
+  if (keptInMemory(dosPath)) return memory_->holds(dosPath);
   std::string host;
   struct stat st;
   return resolver_.resolve(dosPath, &host).ok() && lstat(host.c_str(), &st) == 0;

@@ -27,11 +27,17 @@ Status TextInputChannel::open(FileSystem& files, const std::string& dosPath) {
   Status s = openInto(file_, path_, dosPath, [&](const std::string& path, auto* file) {
     return files.openForReading(path, file);
   });
-  if (s.ok()) reader_ = std::make_unique<TextReader>(*file_, path_);
+  if (s.ok()) {
+    reader_ = std::make_unique<TextReader>(*file_, path_);
+    records_ = file_->directoryRecords();
+    nextRecord_ = 0;
+  }
   return s;
 }
 
 void TextInputChannel::close() {
+  records_ = nullptr;
+  nextRecord_ = 0;
   ahead_.clear();
   handedOut_ = 0;
   reader_.reset();

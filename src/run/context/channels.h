@@ -1,7 +1,8 @@
 // The three numbered file channels of a run. Each holds at most one open file:
 // opening a channel that holds one fails, closing one that holds none does nothing.
 // Channel 1 reads text lines, channel 2 writes text lines (ended by CR LF), channel 3
-// reads raw bytes. A channel owns the file it holds.
+// reads raw bytes. A channel owns the file it holds. Channel 1 also hands out the
+// records behind a directory capture that the built-in command layer keeps as records.
 #ifndef KORVANE_RUN_CONTEXT_CHANNELS_H_
 #define KORVANE_RUN_CONTEXT_CHANNELS_H_
 
@@ -38,9 +39,24 @@ class TextInputChannel {
   // atEndOfText give is the same as without it.
   Status peekNewLines(std::size_t window, std::vector<std::string>* fresh);
 
+  // When the file is a directory capture kept as records, its records, valid while
+  // the file is open; null otherwise. A reader that takes them reads no text.
+  DirectoryRecords* records() const { return records_; }
+  bool recordsLeft() const {
+    return records_ != nullptr && nextRecord_ < records_->count();
+  }
+  // The index of the next record; false after the last one.
+  bool nextRecord(std::size_t* index) {
+    if (!recordsLeft()) return false;
+    *index = nextRecord_++;
+    return true;
+  }
+
  private:
   std::string path_;
   std::unique_ptr<ByteSource> file_;
+  DirectoryRecords* records_ = nullptr;
+  std::size_t nextRecord_ = 0;
   std::unique_ptr<TextReader> reader_;
   std::deque<std::string> ahead_;  // lines read ahead, the next one first
   std::size_t handedOut_ = 0;      // of those, how many peekNewLines handed out

@@ -9,6 +9,7 @@ RunContext::RunContext(Platform& platform_)
 
 Status closeAllChannels(RunContext& context) {
   context.channel1.close();
+  context.linesAhead.clear();
   Status s = context.channel2.close();
   context.channel3.close();
   return s;

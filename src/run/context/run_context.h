@@ -5,12 +5,14 @@
 #define KORVANE_RUN_CONTEXT_RUN_CONTEXT_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "platform/base/status.h"
 #include "platform/platform.h"
 #include "run/context/channels.h"
 #include "run/context/console.h"
+#include "run/context/directory_lines.h"
 #include "run/context/file_report.h"
 #include "run/context/name_index.h"
 #include "run/context/shell_dialect.h"
@@ -56,10 +58,14 @@ struct RunContext {
   TextInputChannel channel1;
   TextOutputChannel channel2;
   ByteInputChannel channel3;
+  // The lines of FILELIST.TMP on channel 1 that the main loop has read ahead of its
+  // pass, the next one first.
+  std::deque<LineAhead> linesAhead;
 };
 
-// Closes channels 1, 2 and 3 in that order; a closed one is left alone. Fails when
-// the scratch output on channel 2 could not be completed.
+// Closes channels 1, 2 and 3 in that order, with the lines read ahead on channel 1; a
+// closed one is left alone. Fails when the scratch output on channel 2 could not be
+// completed.
 Status closeAllChannels(RunContext& context);
 
 }  // namespace korvane
