@@ -140,7 +140,7 @@ Result runKorvane(const Run& run) {
   }
 
   std::vector<std::string> argv = run.wrapper;
-  argv.push_back(KORVANE_BINARY);
+  argv.push_back(run.program.empty() ? std::string(KORVANE_BINARY) : run.program);
   argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
   std::vector<std::string> env = cleanEnvironment(run.environment);
   std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);

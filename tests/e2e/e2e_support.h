@@ -43,6 +43,8 @@ struct Run {
   // A program (found in PATH) and its arguments that start the program under test,
   // which they are given as their last arguments.
   std::vector<std::string> wrapper;
+  // The program under test: korvane when empty.
+  std::string program;
 };
 
 struct Result {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "run/context/run_context.h"
 #include "support/fake_platform.h"
 #include "support/phase_test.h"
+#include "support/records_in_memory.h"
 
 namespace korvane {
 namespace {
@@ -243,6 +245,115 @@ TEST_F(LoopPassTest, ScratchOutputThatCannotBeWrittenIsReturned) {
   fake_.files.failOn(FileOperation::kWrite, kTemp,
                      "writing C:\\PCB\\MAIN\\DIR20.TMP: No space left on device");
   EXPECT_EQ(failedPass(), "writing C:\\PCB\\MAIN\\DIR20.TMP: No space left on device");
+}
+
+// What the whole loop over one FILELIST.TMP did.
+struct WholeLoop {
+  std::string console;
+  std::vector<std::string> lines;
+  std::vector<std::string> prefetched;
+  std::vector<std::string> report;
+  std::string scratch;
+  int entriesAdded = 0;
+
+  bool operator==(const WholeLoop&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const WholeLoop& loop) {
+  out << loop.console << "\n";
+  for (const std::string& line : loop.report) out << line << "\n";
+  return out << loop.scratch;
+}
+
+// FILELIST.TMP as the built-in DIR keeps it, read as text or through its records.
+class LoopOverRecords : public LoopPassTest {
+ public:
+  void TestBody() override {}
+
+  WholeLoop run(RecordsInMemory& records, bool asRecords, bool reported) {
+    context_.nameIndex.add("DEMO.ZIP");
+    context_.verbose = reported;
+    if (reported) {
+      fake_.report.request();
+      EXPECT_TRUE(context_.report.open(kListing, kDiskDir).ok());
+    }
+    for (std::size_t i = 0; i < records.count(); ++i) {
+      const std::string name(records.record(i).dosName());
+      // Every other archive holds a description.
+      if (i % 2 == 1) continue;
+      const std::string command = name.ends_with(".ARJ") ? "ARJ E " : "PKUNZIP -O ";
+      archiveHolds(command + kDiskDir + name + " FILE_ID.DIZ DESC.SDI >NUL",
+                   {{"FILE_ID.DIZ", "About " + name + "\r\n"}});
+    }
+    if (asRecords) fake_.files.recordsOf["FILELIST.TMP"] = &records;
+    start(records.text());
+    for (int passes = 0; pass() != PassOutcome::kAtEnd; ++passes) {
+      if (passes > 1000) {
+        ADD_FAILURE() << "no end";
+        break;
+      }
+    }
+    WholeLoop loop{fake_.console.text(),
+                   fake_.interpreter.lines(),
+                   fake_.interpreter.prefetched(),
+                   fake_.report.lines(),
+                   scratch(),
+                   context_.entriesAdded};
+    return loop;
+  }
+};
+
+std::time_t localTime(int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+// Folders, a listed archive, files that are no archive, archives with and without a
+// description past the look-ahead's window, sizes of 9 and 13 digits (whose line has
+// its date out of the date columns) and a date before 1900 (which is no date).
+RecordsInMemory areaOfEveryKind() {
+  RecordsInMemory records;
+  const std::time_t day = localTime(1996, 1, 5);
+  records.add(".", true, 0, day);
+  records.add("..", true, 0, day);
+  records.add("ARC.ZIP", true, 0, day);
+  records.add("BIG.ZIP", false, 123456789, day);
+  records.add("DEMO.ZIP", false, 10, day);
+  for (int i = 0; i < 40; ++i) {
+    records.add("NEW" + std::to_string(10 + i) + ".ZIP", false, 100 + i, day + i * 86400);
+  }
+  records.add("NOEXT", false, 5, day);
+  records.add("OLD.ARJ", false, 54321, localTime(1850, 3, 3));
+  records.add("README.TXT", false, 1024, day);
+  records.add("SUB", true, 0, day);
+  records.add("ZZ.ZIP", false, 1234567890123, day);
+  records.add("ZZZ.ZIP", false, 7, localTime(1850, 3, 3));
+  return records;
+}
+
+// The records give the program what their text gives; no line of a record is made
+// but where it is looked at: the fields of an entry whose file was not read, and with
+// a report, the lines that are no archive to import.
+TEST(LoopOverRecordsTest, RecordsGiveWhatTheirTextGives) {
+  for (bool reported : {false, true}) {
+    RecordsInMemory records = areaOfEveryKind();
+    RecordsInMemory text = areaOfEveryKind();
+    const WholeLoop fromRecords = LoopOverRecords().run(records, true, reported);
+    const WholeLoop fromText = LoopOverRecords().run(text, false, reported);
+    EXPECT_EQ(fromRecords, fromText) << "reported " << reported;
+    EXPECT_EQ(text.linesMade, 0);
+    EXPECT_GT(fromRecords.entriesAdded, 20);
+    // ., .., ARC.ZIP, DEMO.ZIP, NOEXT, README.TXT, SUB
+    const int rejected = 7;
+    EXPECT_EQ(records.linesMade, fromRecords.entriesAdded + (reported ? rejected : 0))
+        << "reported " << reported;
+    EXPECT_EQ(fromRecords.report.empty(), !reported);
+  }
 }
 
 }  // namespace

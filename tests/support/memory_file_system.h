@@ -38,6 +38,9 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> directories;
   // What caseTwins answers for a path; nothing for any other.
   std::map<std::string, std::vector<std::string>> caseTwinsOf;
+  // The records behind a file of `files` that is a directory capture kept as records:
+  // a reader may take them in place of its bytes. They must outlive the readers.
+  std::map<std::string, DirectoryRecords*> recordsOf;
 
   // From now on `operation` on `dosPath` fails with `message` (the whole message the
   // Status carries). Reads and writes get the first `afterBytes` bytes of the file
@@ -59,7 +62,11 @@ class MemoryFileSystem : public FileSystem {
     }
     auto it = files.find(dosPath);
     if (it == files.end()) return Status::NotFound("opening " + dosPath + ": not found");
-    *file = std::make_unique<Source>(*this, dosPath, it->second);
+    auto source = std::make_unique<Source>(*this, dosPath, it->second);
+    if (auto records = recordsOf.find(dosPath); records != recordsOf.end()) {
+      source->records = records->second;
+    }
+    *file = std::move(source);
     return Status::Ok();
   }
   Status openForWriting(const std::string& dosPath,
@@ -154,6 +161,9 @@ class MemoryFileSystem : public FileSystem {
       *got = n;
       return Status::Ok();
     }
+    DirectoryRecords* directoryRecords() override { return records; }
+
+    DirectoryRecords* records = nullptr;
 
    private:
     const MemoryFileSystem& files_;

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/directory_capture.h"
 #include "platform/base/dos_case.h"
+#include "platform/base/memory_files.h"
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/files/dos_path_resolver.h"
@@ -224,6 +226,29 @@ class BuiltinDirTest : public ::testing::Test {
     timespec times[2] = {{when_, 0}, {when_, 0}};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW)) << path;
   }
+  // A tree of every kind of entry DIR meets.
+  void makeTree() {
+    scratch_.reset({{"TREE", kDirectory}});
+    const Entries files = {
+        {"demo.zip", "0123456789"}, {"Mixed.Arj", "abc"}, {"a long name.zip", "x"},
+        {"toolongname.zip", "x"},   {"x.y.zip", "x"},     {"ext.toolong", "x"},
+        {"dup.zip", "1"},           {"DUP.ZIP", "22"},    {"Dup2.zip", "1"},
+        {"dUP2.ZIP", "333"},        {"NOEXT", ""},        {"A.ZIP", "1"},
+        {"A-B.ZIP", "1"},           {"trail.", "x"},      {".hidden", "x"},
+        {"semi;.zip", "x"},         {"plus+.zip", "x"},   {"e\x01.zip", "x"},
+    };
+    for (const auto& [name, content] : files)
+      ScratchDirectory::writeFile("TREE/" + name, content);
+    ASSERT_EQ(0, ::mkdir("TREE/SUB", 0755));
+    ASSERT_EQ(0, ::mkdir("TREE/sub.zip", 0755));
+    ASSERT_EQ(0, ::symlink("demo.zip", "TREE/link.zip"));
+    ASSERT_EQ(0, ::symlink("nowhere", "TREE/gone.zip"));
+    ASSERT_EQ(0, ::mkfifo("TREE/pipe.zip", 0644));
+    for (const auto& [name, content] : files) stamp("TREE/" + name);
+    for (const char* name : {"TREE/SUB", "TREE/sub.zip", "TREE/pipe.zip", "TREE", "."}) {
+      stamp(name);
+    }
+  }
 
   ScratchDirectory scratch_;
   std::time_t when_ = localTime(1996, 1, 5, 22, 15);
@@ -236,27 +261,7 @@ class BuiltinDirTest : public ::testing::Test {
 };
 
 TEST_F(BuiltinDirTest, ListsTheEntriesDosCanName) {
-  scratch_.reset({{"TREE", kDirectory}});
-  const Entries files = {
-      {"demo.zip", "0123456789"}, {"Mixed.Arj", "abc"}, {"a long name.zip", "x"},
-      {"toolongname.zip", "x"},   {"x.y.zip", "x"},     {"ext.toolong", "x"},
-      {"dup.zip", "1"},           {"DUP.ZIP", "22"},    {"Dup2.zip", "1"},
-      {"dUP2.ZIP", "333"},        {"NOEXT", ""},        {"A.ZIP", "1"},
-      {"A-B.ZIP", "1"},           {"trail.", "x"},      {".hidden", "x"},
-      {"semi;.zip", "x"},         {"plus+.zip", "x"},   {"e\x01.zip", "x"},
-  };
-  for (const auto& [name, content] : files)
-    ScratchDirectory::writeFile("TREE/" + name, content);
-  ASSERT_EQ(0, ::mkdir("TREE/SUB", 0755));
-  ASSERT_EQ(0, ::mkdir("TREE/sub.zip", 0755));
-  ASSERT_EQ(0, ::symlink("demo.zip", "TREE/link.zip"));
-  ASSERT_EQ(0, ::symlink("nowhere", "TREE/gone.zip"));
-  ASSERT_EQ(0, ::mkfifo("TREE/pipe.zip", 0644));
-  for (const auto& [name, content] : files) stamp("TREE/" + name);
-  for (const char* name : {"TREE/SUB", "TREE/sub.zip", "TREE/pipe.zip", "TREE", "."}) {
-    stamp(name);
-  }
-
+  makeTree();
   std::vector<std::string> lines = linesOf(dir("TREE\\"));
   const std::vector<std::string> expected = {
       " Volume in drive C has no label",
@@ -282,6 +287,43 @@ TEST_F(BuiltinDirTest, ListsTheEntriesDosCanName) {
   }
   EXPECT_EQ(0u, lines.back().find("  ")) << lines.back();
   EXPECT_NE(std::string::npos, lines.back().find(" bytes free")) << lines.back();
+}
+
+// Into a scratch file kept in memory, DIR keeps records; their text is what DIR shows
+// on the console, and the entries left out are the same.
+TEST_F(BuiltinDirTest, KeptAsRecordsItShowsAndLeavesOutTheSame) {
+  makeTree();
+  const std::string shown = dir("TREE\\");
+  const std::vector<LeftOutEntry> leftOutShown = interpreter_.leftOutOfDirectory();
+  MemoryFiles memory;
+  BuiltinInterpreter kept{resolver_, standardBuiltinCommands(extractor_), &memory};
+  EXPECT_EQ("", captureStandardOutput(
+                    [&] { EXPECT_TRUE(kept.run("DIR TREE\\ >FILELIST.TMP").ok()); }));
+  EXPECT_EQ(kept.leftOutOfDirectory(), leftOutShown);
+  EXPECT_EQ(leftOutShown.size(), 11u);
+  std::shared_ptr<DirectoryCapture> capture = memory.capture("filelist.tmp");
+  ASSERT_NE(capture, nullptr);
+  // What the directory says is a file or a folder has no status taken yet; "." and
+  // "..", and the link, have.
+  std::string taken;
+  for (std::size_t i = 0; i < capture->count(); ++i) {
+    if (capture->record(i).timesTaken()) taken += capture->record(i).hostName() + " ";
+  }
+  EXPECT_EQ(taken, ". .. link.zip ");
+  EXPECT_EQ(capture->record(3).hostName(), "A.ZIP");
+  EXPECT_EQ(capture->record(5).hostName(), "DUP.ZIP");
+  EXPECT_EQ(capture->record(6).hostName(), "Dup2.zip");
+  EXPECT_TRUE(capture->record(10).isFolder());
+  EXPECT_EQ(capture->record(10).hostName(), "SUB");
+  EXPECT_EQ(capture->record(11).hostName(), "sub.zip");
+  // The text, read as bytes, is the console's, but for the room left on the disk.
+  ASSERT_NE(memory.find("FILELIST.TMP"), nullptr);
+  std::vector<std::string> keptLines = linesOf(*memory.find("FILELIST.TMP"));
+  std::vector<std::string> shownLines = linesOf(shown);
+  ASSERT_EQ(keptLines.size(), shownLines.size());
+  keptLines.pop_back();
+  shownLines.pop_back();
+  EXPECT_EQ(keptLines, shownLines);
 }
 
 TEST_F(BuiltinDirTest, ARootHasNoDotEntries) {
