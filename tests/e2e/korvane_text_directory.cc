@@ -2,6 +2,7 @@
 // keeps behind FILELIST.TMP: every file is read as bytes, so the main loop reads and
 // parses the text made from the records. The end-to-end tests run it beside korvane
 // to show that both ways make the same run.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +50,9 @@ class BytesOnlyFiles final : public FileSystem {
                                      bool everyComponent) override {
     return files_.caseTwins(dosPath, everyComponent);
   }
-  std::vector<std::string> namesBeside(const std::string& dosPath) override {
-    return files_.namesBeside(dosPath);
+  void forEachNameBeside(const std::string& dosPath,
+                         const std::function<void(std::string_view)>& take) override {
+    files_.forEachNameBeside(dosPath, take);
   }
   bool sameFile(const std::string& dosPathA, const std::string& dosPathB) override {
     return files_.sameFile(dosPathA, dosPathB);
