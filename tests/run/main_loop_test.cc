@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/command_interpreter.h"
@@ -270,7 +271,9 @@ class LoopOverRecords : public LoopPassTest {
  public:
   void TestBody() override {}
 
-  WholeLoop run(RecordsInMemory& records, bool asRecords, bool reported) {
+  WholeLoop run(RecordsInMemory& records, bool asRecords, bool reported,
+                bool readsAhead) {
+    fake_.interpreter.setReadsAhead(readsAhead);
     context_.nameIndex.add("DEMO.ZIP");
     context_.verbose = reported;
     if (reported) {
@@ -340,12 +343,15 @@ RecordsInMemory areaOfEveryKind() {
 // but where it is looked at: the fields of an entry whose file was not read, and with
 // a report, the lines that are no archive to import.
 TEST(LoopOverRecordsTest, RecordsGiveWhatTheirTextGives) {
-  for (bool reported : {false, true}) {
+  for (auto [reported, readsAhead] :
+       {std::pair{false, true}, std::pair{true, true}, std::pair{false, false}}) {
     RecordsInMemory records = areaOfEveryKind();
     RecordsInMemory text = areaOfEveryKind();
-    const WholeLoop fromRecords = LoopOverRecords().run(records, true, reported);
-    const WholeLoop fromText = LoopOverRecords().run(text, false, reported);
+    const WholeLoop fromRecords =
+        LoopOverRecords().run(records, true, reported, readsAhead);
+    const WholeLoop fromText = LoopOverRecords().run(text, false, reported, readsAhead);
     EXPECT_EQ(fromRecords, fromText) << "reported " << reported;
+    EXPECT_EQ(fromRecords.prefetched.empty(), !readsAhead);
     EXPECT_EQ(text.linesMade, 0);
     EXPECT_GT(fromRecords.entriesAdded, 20);
     // ., .., ARC.ZIP, DEMO.ZIP, NOEXT, README.TXT, SUB
