@@ -108,7 +108,7 @@ void NameIndex::add(std::string_view name) {
   }
   text_.append(name);
   ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-  if (2 * (distinct_ + 1) > slots_.size()) grow();
+  if (5 * (distinct_ + 1) > 4 * slots_.size()) grow();
   std::size_t hash = hashOf(name);
   std::size_t slot = slotOf(name, hash);
   if (slots_[slot] == 0) {

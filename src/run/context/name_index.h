@@ -64,7 +64,8 @@ class NameIndex {
   std::vector<std::uint32_t> ends_;  // where each name ends in text_, in listing order
   // Open addressing: 0 for an empty slot, else 1 + the index of the first name of
   // that spelling, with kMarked set when the index that holds this one as `within_`
-  // was given the name. At most half full.
+  // was given the name. At most four fifths full: a name not held is mostly told by
+  // the filter, so the probes of a fuller table are paid for the names held alone.
   std::vector<std::uint32_t> slots_;
   std::vector<std::uint64_t> filter_;  // eight bits a slot (see mayBeHeld)
   std::size_t distinct_ = 0;
