@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,16 +43,23 @@ bool isRoot(CommandContext& context, std::string_view dosPath,
 // directory gave the entry (DT_REG, DT_DIR, ...; DT_UNKNOWN where it tells none).
 constexpr unsigned kTypeShift = 4;
 
+// The bytes as one number whose order is theirs, first byte highest.
 std::uint64_t bigEndian64(const char* bytes) {
   std::uint64_t value;
   std::memcpy(&value, bytes, sizeof value);
-  return __builtin_bswap64(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    value = __builtin_bswap64(value);
+  }
+  return value;
 }
 
 std::uint32_t bigEndian32(const char* bytes) {
   std::uint32_t value;
   std::memcpy(&value, bytes, sizeof value);
-  return __builtin_bswap32(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    value = __builtin_bswap32(value);
+  }
+  return value;
 }
 
 // Orders by DOS name, and within one DOS name puts first the entry the resolver picks

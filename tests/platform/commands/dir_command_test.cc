@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -324,6 +325,50 @@ TEST_F(BuiltinDirTest, KeptAsRecordsItShowsAndLeavesOutTheSame) {
   keptLines.pop_back();
   shownLines.pop_back();
   EXPECT_EQ(keptLines, shownLines);
+}
+
+// The entries stand in the order of their DOS names as strings of bytes: a name
+// before the longer ones it begins, bytes over 127 after the letters; of two names on
+// disk for one DOS name, the one the resolver picks.
+TEST_F(BuiltinDirTest, OrdersTheEntriesByTheirDosNames) {
+  scratch_.reset({{"TREE", kDirectory}});
+  const std::vector<std::string> names = {
+      "A",  "A.ZIP", "A-B.ZIP",  "AB",        "AB.Z",  "\x80.ZIP", "\xff",  "Z.Z",
+      "ZZ", "b.zip", "ABCDEFGH", "ABCDEFG.H", "x.arj", "X.ARJ",    "mIxEd", "MiXeD"};
+  for (const std::string& name : names) ScratchDirectory::writeFile("TREE/" + name, name);
+  std::vector<std::string> shown;
+  for (const std::string& line : linesOf(dir("TREE\\"))) {
+    if (line.size() >= 43 && line[29] == '-' && line[32] == '-') {
+      std::string stem = trimmed(line.substr(0, 8)),
+                  extension = trimmed(line.substr(9, 3));
+      if (stem != "." && stem != "..") {
+        shown.push_back(extension.empty() ? stem : stem + "." + extension);
+      }
+    }
+  }
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    const std::string upper = dosUpper(name);
+    if (std::find(expected.begin(), expected.end(), upper) == expected.end()) {
+      expected.push_back(upper);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected.size(), 14u);
+  EXPECT_EQ(shown, expected);
+  // X.ARJ in capitals, and of mIxEd and MiXeD the first in byte order.
+  EXPECT_NE(dir("TREE\\").find("X        ARJ            5"), std::string::npos);
+  MemoryFiles memory;
+  BuiltinInterpreter kept{resolver_, standardBuiltinCommands(extractor_), &memory};
+  EXPECT_TRUE(kept.run("DIR TREE\\ >FILELIST.TMP").ok());
+  std::shared_ptr<DirectoryCapture> capture = memory.capture("FILELIST.TMP");
+  ASSERT_NE(capture, nullptr);
+  std::vector<std::string> hostNames;
+  for (std::size_t i = 2; i < capture->count(); ++i) {
+    hostNames.push_back(capture->record(i).hostName());
+  }
+  EXPECT_NE(std::find(hostNames.begin(), hostNames.end(), "MiXeD"), hostNames.end());
+  EXPECT_NE(std::find(hostNames.begin(), hostNames.end(), "X.ARJ"), hostNames.end());
 }
 
 TEST_F(BuiltinDirTest, ARootHasNoDotEntries) {
