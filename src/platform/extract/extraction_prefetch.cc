@@ -65,7 +65,7 @@ ExtractionPrefetch::~ExtractionPrefetch() {
     std::unique_lock lock = lockedSoon(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  for (Sleeper& sleeper : sleepers_) sleeper.wake.notify_all();
   threads_.reset();
 }
 
@@ -80,12 +80,14 @@ void ExtractionPrefetch::begin(std::string_view key, Reading reading) {
       return;
     }
     workers_ = threads_->count();
+    sleepers_ = std::vector<Sleeper>(workers_);
+    asleep_.reserve(workers_);
     for (std::size_t i = 0; i < workers_; ++i) {
       threads_->post([this](std::size_t worker) { work(worker); });
     }
   }
   std::size_t hash = std::hash<std::string_view>{}(key);
-  bool call;
+  std::size_t call;
   {
     std::unique_lock lock = lockedSoon(mutex_);
     if (end_ - first_ >= kMaxJobs) return;
@@ -121,24 +123,29 @@ void ExtractionPrefetch::dropBefore(std::uint64_t number) {
   unclaimed_ = std::max(unclaimed_, first_);
 }
 
-bool ExtractionPrefetch::callWorker() {
-  if (sleeping_ == 0 || unclaimed_ == end_) return false;
-  std::size_t awake = workers_ - sleeping_;
-  if (awake > reading_) return false;  // one is free and looks before it sleeps
+std::size_t ExtractionPrefetch::callWorker() {
+  if (asleep_.empty() || unclaimed_ == end_) return kNobody;
+  std::size_t awake = workers_ - asleep_.size();
+  if (awake > reading_) return kNobody;  // one is free and looks before it sleeps
   bool soon = unclaimed_ - first_ < kSoon;
   bool many = end_ - unclaimed_ >= kBatch;
-  if (!soon && !many) return false;
-  --sleeping_;
-  ++called_;
-  return true;
+  if (!soon && !many) return kNobody;
+  return callLastAsleep();
 }
 
-void ExtractionPrefetch::wakeIf(bool call) {
-  if (call) wake_.notify_one();
+std::size_t ExtractionPrefetch::callLastAsleep() {
+  std::size_t worker = asleep_.back();
+  asleep_.pop_back();
+  sleepers_[worker].called = true;
+  return worker;
+}
+
+void ExtractionPrefetch::wakeIf(std::size_t worker) {
+  if (worker != kNobody) sleepers_[worker].wake.notify_one();
 }
 
 void ExtractionPrefetch::waitUntilDone(std::unique_lock<std::mutex>& lock, Job& wanted) {
-  bool call = callWorker();
+  std::size_t call = callWorker();
   lock.unlock();
   wakeIf(call);
   auto until = std::chrono::steady_clock::now() + kMomentToWait;
@@ -169,7 +176,7 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view ke
     wanted.result.reset();
   }
   dropBefore(*found + 1);
-  bool call = callWorker();
+  std::size_t call = callWorker();
   lock.unlock();
   wakeIf(call);
   return result;
@@ -177,11 +184,10 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view ke
 
 void ExtractionPrefetch::waitForReadings() {
   std::unique_lock lock = lockedSoon(mutex_);
-  if (unclaimed_ != end_ && sleeping_ > 0 && workers_ - sleeping_ == reading_) {
-    --sleeping_;
-    ++called_;
+  if (unclaimed_ != end_ && !asleep_.empty() && workers_ - asleep_.size() == reading_) {
+    std::size_t worker = callLastAsleep();
     lock.unlock();
-    wakeIf(true);
+    wakeIf(worker);
     lockSoon(lock);
   }
   finished_.wait(lock, [&] {
@@ -206,12 +212,15 @@ void ExtractionPrefetch::work(std::size_t worker) {
         lockSoon(lock);
         continue;
       }
-      ++sleeping_;
-      wake_.wait(lock, [this] { return stopping_ || called_ > 0; });
-      if (called_ > 0) {
-        --called_;  // whoever called took this worker off the sleeping
+      // The last to sleep is the first called: the fewer workers a run needs, the
+      // fewer take turns, each with its memory at hand.
+      asleep_.push_back(worker);
+      Sleeper& me = sleepers_[worker];
+      me.wake.wait(lock, [&] { return stopping_ || me.called; });
+      if (me.called) {
+        me.called = false;  // whoever called took this worker off the sleeping
       } else {
-        --sleeping_;
+        std::erase(asleep_, worker);
       }
       continue;
     }
@@ -222,7 +231,7 @@ void ExtractionPrefetch::work(std::size_t worker) {
     claimed.reading = nullptr;
     ++reading_;
     // More waiting than this worker will soon come to: another helps.
-    bool call = callWorker();
+    std::size_t call = callWorker();
     lock.unlock();
     wakeIf(call);
     if (stored) finished_.notify_all();

@@ -91,9 +91,11 @@ class ExtractionPrefetch {
   // Forgets the live jobs before `number`; what a worker is still reading of them is
   // dropped when it is done.
   void dropBefore(std::uint64_t number);
-  // Whether a sleeping worker is to be woken now, taking it off the sleeping if so.
-  bool callWorker();
-  void wakeIf(bool call);
+  static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+  // The sleeping worker to wake now, taken off the sleeping, or kNobody.
+  std::size_t callWorker();
+  std::size_t callLastAsleep();
+  void wakeIf(std::size_t worker);
   // Waits for the reading of `wanted`, begun: a moment without the lock first, as it
   // is mostly nearly done, so that neither side makes a system call for it.
   void waitUntilDone(std::unique_lock<std::mutex>& lock, Job& wanted);
@@ -101,15 +103,18 @@ class ExtractionPrefetch {
 
   std::size_t workers_;
   std::mutex mutex_;
-  std::condition_variable wake_;      // for the workers
+  struct Sleeper {
+    std::condition_variable wake;
+    bool called = false;
+  };
+  std::vector<Sleeper> sleepers_;     // one per worker
   std::condition_variable finished_;  // for the main thread
   std::vector<Job> ring_;
-  std::uint64_t first_ = 0;      // the oldest live job
-  std::uint64_t end_ = 0;        // the number the next job gets
-  std::uint64_t unclaimed_ = 0;  // the first live job no worker has taken
-  std::size_t sleeping_ = 0;     // workers waiting, not yet called
-  std::size_t called_ = 0;       // wake-ups sent and not yet taken
-  std::size_t reading_ = 0;      // workers at a reading
+  std::uint64_t first_ = 0;          // the oldest live job
+  std::uint64_t end_ = 0;            // the number the next job gets
+  std::uint64_t unclaimed_ = 0;      // the first live job no worker has taken
+  std::vector<std::size_t> asleep_;  // the workers waiting, not yet called, in turn
+  std::size_t reading_ = 0;          // workers at a reading
   bool stopping_ = false;
   std::optional<WorkerThreads> threads_;  // last, so that it goes first
 };
