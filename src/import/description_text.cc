@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
+#include "listing/dos_text.h"
 #include "platform/code_page_437.h"
 
 namespace korvane {
@@ -127,24 +129,27 @@ EscapeSequence escapeSequenceAt(std::string_view text, std::size_t start) {
 }
 
 // Dropping only the ESC would leave "[1;33m" in the text. A sequence that never ends
-// cannot be told from the text after it, so the rest of its line goes with it.
-std::string withoutEscapeSequences(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
+// cannot be told from the text after it, so the rest of its line goes with it. A text
+// without an ESC is given back as it is; any other is written into `*out`.
+std::string_view withoutEscapeSequences(std::string_view text, std::string* out) {
+  std::size_t at = text.find(kEscape);
+  if (at == std::string_view::npos) return text;
+  out->clear();
+  out->reserve(text.size());
+  out->append(text.substr(0, at));
   while (at < text.size()) {
-    std::size_t escape = text.find(kEscape, at);
-    out.append(text.substr(at, escape - at));
-    if (escape == std::string_view::npos) break;
-    EscapeSequence sequence = escapeSequenceAt(text, escape);
+    EscapeSequence sequence = escapeSequenceAt(text, at);
     if (sequence.complete) {
-      out.append(sequence.blanks, ' ');
+      out->append(sequence.blanks, ' ');
       at = sequence.end;
     } else {
-      at = std::min(text.find(kLineFeed, escape), text.size());
+      at = std::min(text.find(kLineFeed, at), text.size());
     }
+    std::size_t escape = std::min(text.find(kEscape, at), text.size());
+    out->append(text.substr(at, escape - at));
+    at = escape;
   }
-  return out;
+  return *out;
 }
 
 // The forms of a UTF-8 character by its first byte: how many bytes it takes, the bits
@@ -213,33 +218,52 @@ std::optional<unsigned char> cp437ByteOf(char32_t character) {
   return found->byte;
 }
 
-// The text in CP437 when it is UTF-8 through and through and every character has a
-// byte in the code page; nothing otherwise. Real CP437 art almost never passes, since
-// its frame and shading bytes do not line up as UTF-8. ASCII alone comes out as it
-// went in, so only a text with a multi-byte character is ever changed.
-std::optional<std::string> cp437FromUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
-      out.push_back(text[at++]);
-      continue;
-    }
+// Whether the text is UTF-8 through and through, every character with a byte in the
+// code page. Real CP437 art almost never passes, since its frame and shading bytes do
+// not line up as UTF-8.
+bool isUtf8InCp437(std::string_view text, std::size_t firstHigh) {
+  for (std::size_t at = firstHigh; at < text.size(); at = findHighByte(text, at)) {
     char32_t character = 0;
-    if (!decodeUtf8(text, &at, &character)) return std::nullopt;
-    std::optional<unsigned char> byte = cp437ByteOf(character);
-    if (!byte) return std::nullopt;
-    out.push_back(static_cast<char>(*byte));
+    if (!decodeUtf8(text, &at, &character) || !cp437ByteOf(character)) return false;
   }
-  return out;
+  return true;
+}
+
+// The UTF-8 text in `*text`, which isUtf8InCp437 passed, turned into CP437 where it
+// stands: a character never takes more bytes in the code page.
+void cp437FromUtf8InPlace(std::string* text, std::size_t firstHigh) {
+  const std::string_view from = *text;
+  char* const data = text->data();
+  std::size_t out = firstHigh;
+  for (std::size_t at = firstHigh; at < from.size();) {
+    char32_t character = 0;
+    decodeUtf8(from, &at, &character);
+    data[out++] = static_cast<char>(*cp437ByteOf(character));
+    // The ASCII up to the next character moves down to where the text now ends.
+    const std::size_t next = findHighByte(from, at);
+    std::memmove(data + out, data + at, next - at);
+    out += next - at;
+    at = next;
+  }
+  text->resize(out);
 }
 
 }  // namespace
 
+std::string_view cleanDescription(std::string_view bytes, std::string* buffer) {
+  std::string_view text = withoutEscapeSequences(withoutSauce(bytes), buffer);
+  // ASCII alone comes out as it went in, so only a text with a multi-byte character is
+  // ever changed.
+  const std::size_t firstHigh = findHighByte(text);
+  if (firstHigh == text.size() || !isUtf8InCp437(text, firstHigh)) return text;
+  if (text.data() != buffer->data()) buffer->assign(text);
+  cp437FromUtf8InPlace(buffer, firstHigh);
+  return *buffer;
+}
+
 std::string cleanDescription(std::string_view bytes) {
-  std::string text = withoutEscapeSequences(withoutSauce(bytes));
-  if (std::optional<std::string> converted = cp437FromUtf8(text)) return *converted;
-  return text;
+  std::string buffer;
+  return std::string(cleanDescription(bytes, &buffer));
 }
 
 }  // namespace korvane

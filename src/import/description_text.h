@@ -13,6 +13,11 @@ namespace korvane {
 
 std::string cleanDescription(std::string_view bytes);
 
+// The same text without a copy where the cleaning changes nothing: a view of `bytes`,
+// or of `*buffer` (which must not hold `bytes`) where it wrote the text there. The view
+// lasts while both do, unchanged.
+std::string_view cleanDescription(std::string_view bytes, std::string* buffer);
+
 }  // namespace korvane
 
 #endif  // KORVANE_IMPORT_DESCRIPTION_TEXT_H_

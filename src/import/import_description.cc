@@ -1,6 +1,7 @@
 #include "import/import_description.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,10 +24,11 @@ namespace {
 constexpr std::size_t kTextWidth = 45;
 constexpr std::size_t kEchoRuleWidth = 79;
 constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kFirstPrintable = 32;
 // The extractors write no more of a member than this; a description that an outside
 // command interpreter wrote is held to the same bound.
 constexpr std::size_t kMaxDescriptionBytes = std::size_t{1} << 20;
+// Room made for an entry at once: a dozen full lines.
+constexpr std::size_t kEntryBytesAhead = 1024;
 
 // The state of one import, and what each line end does with it.
 class DescriptionImport {
@@ -49,14 +51,23 @@ class DescriptionImport {
   Status readAll(bool* escPressed);
   // The line rules over the cleaned text; stops when the limit is passed.
   Status writeLines(std::string_view text);
-  // Handles the end of `currentLine_`; `*finished` when the import is over.
+  // Handles the end of the current line; `*finished` when the import is over.
   Status endLine(bool* finished);
+  // Writes what the entry holds beyond what was written of it already.
+  Status writePending();
+  std::string_view currentLine() const { return {line_.data(), lineSize_}; }
 
   RunContext& context_;
   const DirEntry& entry_;
   std::string bytes_;
+  std::string cleaned_;  // where the cleaning puts a text it changed
+  // The entry is put together here and written in one piece (with -V, up to each line
+  // shown, so that the console still shows only lines that were written).
   std::string written_;
-  std::string currentLine_;
+  std::size_t writtenOut_ = 0;
+  // The current line: no more than fits in the listing line is ever kept.
+  std::array<char, kTextWidth> line_;
+  std::size_t lineSize_ = 0;
   int lineCount_ = 0;
   bool atEnd_ = false;
 };
@@ -64,7 +75,7 @@ class DescriptionImport {
 Status DescriptionImport::run(bool* escPressed) {
   Status s = readAll(escPressed);
   if (!s.ok() || *escPressed) return s;
-  return writeLines(cleanDescription(bytes_));
+  return writeLines(cleanDescription(bytes_, &cleaned_));
 }
 
 // The keyboard counts as polled before every byte and once more when a read has found
@@ -85,54 +96,73 @@ Status DescriptionImport::readAll(bool* escPressed) {
   return read;
 }
 
+// Printable bytes (32 and up) go on the line while it has room; a line feed ends it;
+// every other control byte (CR, tab, NUL, Ctrl-Z) is dropped. A line that is full
+// takes nothing more up to its line feed.
 Status DescriptionImport::writeLines(std::string_view text) {
+  written_.reserve(kEntryBytesAhead);
   bool finished = false;
-  auto printable = [](char c) {
-    return static_cast<unsigned char>(c) >= kFirstPrintable;
-  };
-  for (auto at = text.begin(); at != text.end();) {
-    if (printable(*at)) {
-      // A run of printable bytes: what fits in the line's width is kept.
-      auto runEnd = std::find_if_not(at, text.end(), printable);
-      const std::size_t room = kTextWidth - std::min(currentLine_.size(), kTextWidth);
-      const std::size_t run = static_cast<std::size_t>(runEnd - at);
-      currentLine_.append(at, at + static_cast<std::ptrdiff_t>(std::min(run, room)));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (lineSize_ == kTextWidth) {
+      at = std::min(text.find(static_cast<char>(kLineFeed), at), text.size());
+    } else {
+      const std::size_t runEnd = findControlByte(text, at);
+      const std::size_t take = std::min(runEnd - at, kTextWidth - lineSize_);
+      std::copy_n(text.data() + at, take, line_.data() + lineSize_);
+      lineSize_ += take;
       at = runEnd;
-      continue;
     }
-    if (static_cast<unsigned char>(*at++) == kLineFeed) {
+    if (at == text.size()) break;
+    if (static_cast<unsigned char>(text[at++]) == kLineFeed) {
       Status s = endLine(&finished);
-      if (!s.ok() || finished) return s;
+      if (!s.ok()) return s;
+      if (finished) return writePending();
     }
   }
   atEnd_ = true;
-  return endLine(&finished);
+  Status s = endLine(&finished);
+  if (!s.ok()) return s;
+  return writePending();
 }
 
 Status DescriptionImport::endLine(bool* finished) {
-  currentLine_.resize(trimTrailingBlanks(currentLine_).size());
-  if (!currentLine_.empty()) {
+  lineSize_ = trimTrailingBlanks(currentLine()).size();
+  if (lineSize_ > 0) {
     ++lineCount_;
     if (lineCount_ > context_.maxLines) {
       *finished = true;
       return Status::Ok();
     }
-    const std::string line = lineCount_ == 1
-                                 ? formatEntryLine(entry_.fileName, entry_.sizeField,
-                                                   entry_.dateField, currentLine_)
-                                 : formatContinuationLine(currentLine_);
-    Status s = context_.channel2.writeLine(line);
-    if (!s.ok()) return s;
-    if (lineCount_ == 1) ++context_.entriesAdded;
-    written_ += line;
+    if (lineCount_ == 1) {
+      appendEntryLine(&written_, entry_.fileName, entry_.sizeField, entry_.dateField,
+                      currentLine());
+    } else {
+      appendContinuationLine(&written_, currentLine());
+    }
     written_ += "\r\n";
   }
   if (atEnd_) {
     *finished = true;
     return Status::Ok();
   }
-  if (context_.verbose) context_.console.printLine(currentLine_);
-  currentLine_.clear();
+  if (context_.verbose) {
+    Status s = writePending();
+    if (!s.ok()) return s;
+    context_.console.printLine(currentLine());
+  }
+  lineSize_ = 0;
+  return Status::Ok();
+}
+
+Status DescriptionImport::writePending() {
+  if (writtenOut_ == written_.size()) return Status::Ok();
+  Status s =
+      context_.channel2.writeEndedLines(std::string_view(written_).substr(writtenOut_));
+  if (!s.ok()) return s;
+  // The first write holds the entry line.
+  if (writtenOut_ == 0) ++context_.entriesAdded;
+  writtenOut_ = written_.size();
   return Status::Ok();
 }
 
@@ -142,8 +172,8 @@ void DescriptionImport::printOutcome() {
     return;
   }
   // The last line of a file without a final line feed was written but not yet shown.
-  if (lineCount_ <= context_.maxLines && !currentLine_.empty()) {
-    context_.console.printLine(currentLine_);
+  if (lineCount_ <= context_.maxLines && lineSize_ > 0) {
+    context_.console.printLine(currentLine());
   }
   context_.console.printRule(kEchoRuleWidth);
 }

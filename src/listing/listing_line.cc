@@ -24,24 +24,41 @@ std::optional<std::string> listingNameOf(std::string_view line) {
   return std::string(name, size);
 }
 
-std::string formatEntryLine(std::string_view fileName, std::string_view sizeField,
-                            std::string_view dateField, std::string_view text) {
+void appendEntryLine(std::string* line, std::string_view fileName,
+                     std::string_view sizeField, std::string_view dateField,
+                     std::string_view text) {
   const std::size_t padding =
       fileName.size() < kNameFieldWidth ? kNameFieldWidth - fileName.size() : 1;
-  std::string line(fileName);
-  line.append(padding, ' ');
-  line += sizeField;
-  line += "  ";
-  line += dateField;
-  line += "  ";
-  line += text;
+  line->reserve(line->size() + fileName.size() + padding + sizeField.size() +
+                dateField.size() + text.size() + 4);
+  line->append(fileName);
+  line->append(padding, ' ');
+  line->append(sizeField);
+  line->append("  ");
+  line->append(dateField);
+  line->append("  ");
+  line->append(text);
+}
+
+void appendContinuationLine(std::string* line, std::string_view text) {
+  // The indent and the bar in one piece.
+  static constexpr std::string_view kLead = "                               | ";
+  static_assert(kLead.size() == kContinuationIndent + 2);
+  line->reserve(line->size() + kLead.size() + text.size());
+  line->append(kLead);
+  line->append(text);
+}
+
+std::string formatEntryLine(std::string_view fileName, std::string_view sizeField,
+                            std::string_view dateField, std::string_view text) {
+  std::string line;
+  appendEntryLine(&line, fileName, sizeField, dateField, text);
   return line;
 }
 
 std::string formatContinuationLine(std::string_view text) {
-  std::string line(kContinuationIndent, ' ');
-  line += "| ";
-  line += text;
+  std::string line;
+  appendContinuationLine(&line, text);
   return line;
 }
 

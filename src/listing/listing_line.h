@@ -30,6 +30,12 @@ std::string formatEntryLine(std::string_view fileName, std::string_view sizeFiel
 // 31 blanks, "| " and text; no line end.
 std::string formatContinuationLine(std::string_view text);
 
+// The same lines put at the end of `*line`, for an entry built in one piece.
+void appendEntryLine(std::string* line, std::string_view fileName,
+                     std::string_view sizeField, std::string_view dateField,
+                     std::string_view text);
+void appendContinuationLine(std::string* line, std::string_view text);
+
 }  // namespace korvane
 
 #endif  // KORVANE_LISTING_LISTING_LINE_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace korvane {
@@ -45,6 +47,39 @@ TEST(DosTextTest, UpperCasesOnlyAToZ) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(upperCased(c.text), c.upper) << '[' << c.text << ']';
+  }
+}
+
+// Every byte value at every place of texts up to three words long, amid neighbours
+// that sit on either side of each boundary (31/32, 127/128) and from every start: the
+// first match, as a byte-by-byte look finds it.
+TEST(DosTextTest, FindsTheFirstControlAndHighByte) {
+  const unsigned char neighbours[] = {' ', 'a', 0x7f, 0x80, 0xa0, 0xff};
+  auto firstFrom = [](std::string_view text, std::size_t from, auto isMatch) {
+    while (from < text.size() && !isMatch(static_cast<unsigned char>(text[from]))) {
+      ++from;
+    }
+    return from;
+  };
+  for (unsigned char neighbour : neighbours) {
+    for (std::size_t size = 0; size <= 24; ++size) {
+      for (std::size_t place = 0; place < std::max<std::size_t>(size, 1); ++place) {
+        for (int value = 0; value < 256; ++value) {
+          std::string text(size, static_cast<char>(neighbour));
+          if (place < size) text[place] = static_cast<char>(value);
+          for (std::size_t from = 0; from <= size; ++from) {
+            ASSERT_EQ(findControlByte(text, from),
+                      firstFrom(text, from, [](unsigned char b) { return b < 32; }))
+                << "size " << size << ", " << value << " at " << place << " amid "
+                << int{neighbour} << ", from " << from;
+            ASSERT_EQ(findHighByte(text, from),
+                      firstFrom(text, from, [](unsigned char b) { return b > 127; }))
+                << "size " << size << ", " << value << " at " << place << " amid "
+                << int{neighbour} << ", from " << from;
+          }
+        }
+      }
+    }
   }
 }
 

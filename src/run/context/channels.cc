@@ -129,6 +129,10 @@ Status TextOutputChannel::writeLine(std::string_view text) {
 
 Status TextOutputChannel::writeLineEnd() { return file_->write("\r\n"); }
 
+Status TextOutputChannel::writeEndedLines(std::string_view lines) {
+  return file_->write(lines);
+}
+
 Status ByteInputChannel::open(FileSystem& files, const std::string& dosPath) {
   Status s = openInto(file_, path_, dosPath, [&](const std::string& path, auto* file) {
     return files.openForReading(path, file);

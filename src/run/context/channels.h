@@ -76,6 +76,9 @@ class TextOutputChannel {
   Status writeLine(std::string_view text);
   // Writes a bare CR LF.
   Status writeLineEnd();
+  // Writes `lines` as they stand, each line already ended by its CR LF: many lines in
+  // one write.
+  Status writeEndedLines(std::string_view lines);
 
  private:
   std::string path_;
