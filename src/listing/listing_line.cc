@@ -29,8 +29,6 @@ void appendEntryLine(std::string* line, std::string_view fileName,
                      std::string_view text) {
   const std::size_t padding =
       fileName.size() < kNameFieldWidth ? kNameFieldWidth - fileName.size() : 1;
-  line->reserve(line->size() + fileName.size() + padding + sizeField.size() +
-                dateField.size() + text.size() + 4);
   line->append(fileName);
   line->append(padding, ' ');
   line->append(sizeField);
@@ -44,7 +42,6 @@ void appendContinuationLine(std::string* line, std::string_view text) {
   // The indent and the bar in one piece.
   static constexpr std::string_view kLead = "                               | ";
   static_assert(kLead.size() == kContinuationIndent + 2);
-  line->reserve(line->size() + kLead.size() + text.size());
   line->append(kLead);
   line->append(text);
 }

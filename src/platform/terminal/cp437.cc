@@ -1,6 +1,7 @@
 #include "platform/terminal/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 #include "platform/code_page_437.h"
 
@@ -51,12 +52,15 @@ std::string_view cp437ToUtf8(unsigned char byte) {
 }
 
 void appendCp437AsUtf8(std::string_view text, std::string* out) {
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 128) {
-      out->push_back(c);
-    } else {
-      const Utf8Form& form = kHighHalfUtf8[byte - 128];
+  out->reserve(out->size() + text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    // The lower half goes as it is, a run at a time.
+    std::size_t run = at;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 128) ++run;
+    out->append(text.data() + at, run - at);
+    for (at = run; at < text.size() && static_cast<unsigned char>(text[at]) >= 128;
+         ++at) {
+      const Utf8Form& form = kHighHalfUtf8[static_cast<unsigned char>(text[at]) - 128];
       out->append(form.bytes, form.length);
     }
   }

@@ -77,5 +77,23 @@ TEST(Cp437Test, AppendsTextKeepingControlCharacters) {
   EXPECT_EQ(out, std::string(">A\u2500\u2500\a\r\n\0\x7F\u00A0", 15));
 }
 
+// Runs of either half in every length and order: the text is what its bytes give one
+// by one.
+TEST(Cp437Test, AppendsWhatEachByteGives) {
+  std::string text;
+  for (int byte = 0; byte < 256; ++byte) {
+    text.append(static_cast<std::size_t>(byte % 7), static_cast<char>(byte));
+    text.push_back(static_cast<char>(255 - byte));
+  }
+  for (std::size_t from = 0; from < text.size(); from += 37) {
+    const std::string_view part = std::string_view(text).substr(from);
+    std::string expected = "<";
+    for (char c : part) expected += cp437ToUtf8(static_cast<unsigned char>(c));
+    std::string out = "<";
+    appendCp437AsUtf8(part, &out);
+    ASSERT_EQ(out, expected) << "from " << from;
+  }
+}
+
 }  // namespace
 }  // namespace korvane
