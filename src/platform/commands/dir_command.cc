@@ -99,10 +99,22 @@ bool recordOf(std::string_view hostName, unsigned char type, DirectoryRecord* re
   return isDosName(record->dosName());
 }
 
-// Appends the records of the entries DOS can name, sorted, each DOS name once.
+// How many entries the directory holds, read from its start; it is read again from
+// there after.
+std::size_t entriesIn(DIR* dir) {
+  std::size_t count = 0;
+  while (::readdir(dir) != nullptr) ++count;
+  ::rewinddir(dir);
+  return count;
+}
+
+// Appends the records of the entries DOS can name, sorted, each DOS name once. Room
+// for them is made at once: a vector grown record by record holds its old block and
+// one twice its size while it moves, and an area may hold 100,000 files.
 void readRecords(DIR* dir, CommandContext& context,
                  std::vector<DirectoryRecord>* records) {
   const std::size_t first = records->size();
+  records->reserve(first + entriesIn(dir));
   while (const struct dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -201,7 +213,6 @@ bool runDir(CommandContext& context, CommandArguments args) {
   const std::size_t dots = shown.size();
   readRecords(dir.get(), context, &shown);
   keepFilesAndFolders(dirFd, !lookUps, dots, &shown, context);
-  shown.shrink_to_fit();
   auto capture = std::make_shared<DirectoryCapture>(args[0], std::move(dir),
                                                     std::move(shown), freeBytes(dirFd));
   if (!context.keepCapture(capture)) context.write(capture->text());
