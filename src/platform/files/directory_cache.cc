@@ -277,6 +277,26 @@ const DirectoryCache::Listing* DirectoryCache::freshListing(const std::string& d
   return &slot;
 }
 
+std::optional<std::vector<std::string>> DirectoryCache::spellings(
+    const std::string& dir, const std::string& upper) {
+  struct stat now;
+  bool found = false;
+  const Listing* kept = freshListing(dir, &now, &found);
+  if (kept == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  if (kept->slots.empty()) return names;
+  std::uint32_t held = kept->slots[slotOf(*kept, upper)];
+  if (held == 0 || (held & kGone) != 0) return names;
+  // The first spelling is the least in byte order, and the further ones are kept
+  // sorted.
+  names.emplace_back(nameAt(*kept, held));
+  auto further = kept->furtherSpellings.find(upper);
+  if (further != kept->furtherSpellings.end()) {
+    names.insert(names.end(), further->second.begin(), further->second.end());
+  }
+  return names;
+}
+
 // Spellings of one name differ only in letter case, and at the first letter where two
 // differ the upper-case one has the smaller byte, so the upper-case spelling, when
 // there is one, is also the first in byte order: the one DOS picks.

@@ -54,6 +54,10 @@ class DirectoryCache {
 
   // Looks the upper-cased name `upper` up in the host directory `dir`.
   Found find(const std::string& dir, const std::string& upper);
+  // Every spelling of the upper-cased name `upper` that the host directory `dir` holds,
+  // in byte order; nothing when `dir` cannot be read.
+  std::optional<std::vector<std::string>> spellings(const std::string& dir,
+                                                    const std::string& upper);
 
   // The layer created or removed `hostPath`: a kept listing of its directory is
   // brought up to date instead of being read again.

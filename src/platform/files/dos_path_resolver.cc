@@ -224,6 +224,11 @@ DosPathResolver::ComponentLookup DosPathResolver::lookUpComponent(
   return result;
 }
 
+std::optional<std::vector<std::string>> DosPathResolver::spellingsIn(
+    const std::string& hostDir, const std::string& upper) {
+  return directories_.spellings(directoryPath(hostDir), upper);
+}
+
 DosPathResolver::DosPathResolver()
     : DosPathResolver([](const char* name) -> const char* { return std::getenv(name); }) {
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ class DosPathResolver {
   // directory is kept.
   Status spellIn(std::string_view directory, std::string_view name,
                  std::string* hostPath);
+
+  // Every spelling of the upper-cased name `upper` in the host directory `hostDir`
+  // ("" for the current one), in byte order, from the listing the lookups keep;
+  // nothing when the directory cannot be read.
+  std::optional<std::vector<std::string>> spellingsIn(const std::string& hostDir,
+                                                      const std::string& upper);
 
   // The layer's own changes, so that a kept directory listing stays true.
   void noteCreated(const std::string& hostPath);

@@ -14,8 +14,8 @@
 
 #include "platform/base/absolute_path.h"
 #include "platform/base/copy_bytes.h"
-#include "platform/base/directory_entries.h"
 #include "platform/base/dos_case.h"
+#include "platform/base/each_entry.h"
 #include "platform/base/open_for_writing.h"
 #include "platform/base/replacement_file.h"
 #include "platform/base/unique_fd.h"
@@ -369,13 +369,10 @@ std::vector<std::string> splitNames(std::string_view path, std::string_view sepa
 std::vector<std::string> namesMatching(const std::string& directory,
                                        const std::string& upper) {
   std::vector<std::string> names;
-  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return names;
-  DirectoryEntries entries(fd.get());
-  unsigned char type = 0;
-  while (const char* entry = entries.next(&type)) {
-    if (dosUpper(entry) == upper) names.emplace_back(entry);
-  }
+  forEachEntry(directory, [&](const char* entry, unsigned char, int) {
+    if (sameIgnoringCase(entry, upper)) names.emplace_back(entry);
+    return true;
+  });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -398,8 +395,15 @@ std::vector<std::string> HostFileSystem::caseTwins(const std::string& dosPath,
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     const std::string& name = hostNames[i];
     if (i >= from && name != "." && name != "..") {
+      // The listing the lookups keep answers when it can: the current directory may
+      // hold thousands of names, and the listing, its backup and its scratch output
+      // are each asked about.
+      const std::string upper = dosUpper(name);
+      std::optional<std::vector<std::string>> kept =
+          resolver_.spellingsIn(directory, upper);
       std::vector<std::string> twins =
-          namesMatching(directory.empty() ? "." : directory, dosUpper(name));
+          kept ? std::move(*kept)
+               : namesMatching(directory.empty() ? "." : directory, upper);
       if (twins.size() > 1) {
         for (std::string& twin : twins) twin = directory + twin;
         return twins;
@@ -414,18 +418,15 @@ void HostFileSystem::forEachNameBeside(
     const std::string& dosPath, const std::function<void(std::string_view)>& take) {
   std::string dir;
   if (!resolver_.resolveFolder(dosPath, &dir).ok()) return;
-  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return;
-  DirectoryEntries entries(fd.get());
-  unsigned char type = 0;
-  while (const char* entry = entries.next(&type)) {
+  forEachEntry(dir, [&](const char* entry, unsigned char type, int fd) {
     struct stat st;
-    if (type == DT_REG || (type == DT_UNKNOWN &&
-                           ::fstatat(fd.get(), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(st.st_mode))) {
+    if (type == DT_REG ||
+        (type == DT_UNKNOWN && ::fstatat(fd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode))) {
       take(entry);
     }
-  }
+    return true;
+  });
 }
 
 bool HostFileSystem::sameFile(const std::string& dosPathA, const std::string& dosPathB) {

@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "platform/base/absolute_path.h"
-#include "platform/base/directory_entries.h"
 #include "platform/base/dos_case.h"
+#include "platform/base/each_entry.h"
 #include "platform/base/held_console_text.h"
 #include "platform/files/dos_path_resolver.h"
 
@@ -102,15 +102,13 @@ std::string cannotOpen(const std::string& path, int err, const char* guardedPath
 
 // Whether `directory` holds a file named `name` in some letter case.
 bool holdsName(const std::string& directory, const std::string& name) {
-  UniqueFd fd(::open(directory.empty() ? "." : directory.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return false;
-  DirectoryEntries entries(fd.get());
-  unsigned char type = 0;
-  while (const char* entry = entries.next(&type)) {
-    if (dosUpper(entry) == name) return true;
-  }
-  return false;
+  bool held = false;
+  forEachEntry(directory.empty() ? "." : directory,
+               [&](const char* entry, unsigned char, int) {
+                 held = sameIgnoringCase(entry, name);
+                 return !held;
+               });
+  return held;
 }
 
 }  // namespace
