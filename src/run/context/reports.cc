@@ -36,6 +36,18 @@ void reportOpenFailure(Console& console, std::string_view headline,
   console.printLine("");
 }
 
+// A report that is not about one path: the beep, then the headline and one line of
+// detail, each after an empty line.
+void reportWithDetail(Console& console, std::string_view headline,
+                      std::string_view detail) {
+  console.beep();
+  console.printLine("");
+  console.printLine(headline);
+  console.printLine("");
+  console.printLine(detail);
+  console.printLine("");
+}
+
 }  // namespace
 
 void printTitle(Console& console) {
@@ -49,12 +61,8 @@ void printTitle(Console& console) {
 }
 
 void reportVersionFailure(Console& console) {
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Could not determine version of operating system.");
-  console.printLine("");
-  console.printLine("Will assume typical MS-DOS environment.");
-  console.printLine("");
+  reportWithDetail(console, "ERROR! Could not determine version of operating system.",
+                   "Will assume typical MS-DOS environment.");
 }
 
 void reportListingFailure(RunContext& context, const Status& why) {
@@ -157,21 +165,14 @@ void reportRefusedPath(Console& console, std::string_view typedPath) {
 }
 
 void reportSettingProblem(Console& console, const Status& problem) {
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! A setting in the environment can not be used...");
-  console.printLine("");
-  console.printLine(problem.message());
-  console.printLine("");
+  reportWithDetail(console, "ERROR! A setting in the environment can not be used...",
+                   problem.message());
 }
 
 void reportReportFailure(Console& console, const Status& why) {
-  console.beep();
-  console.printLine("");
-  console.printLine("ERROR! Could not open the report that KORVANE_REPORT names...");
-  console.printLine("");
-  console.printLine(why.message());
-  console.printLine("");
+  reportWithDetail(console,
+                   "ERROR! Could not open the report that KORVANE_REPORT names...",
+                   why.message());
 }
 
 void reportRecoveryPending(RunContext& context) {
