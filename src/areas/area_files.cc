@@ -14,14 +14,6 @@
 namespace korvane {
 namespace {
 
-bool isDate(std::string_view text) {
-  if (text.size() != 8 || text[2] != '-' || text[5] != '-') return false;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
 std::vector<std::string_view> blankSeparated(std::string_view text, std::size_t most) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
@@ -70,7 +62,7 @@ std::vector<ListingEntry> listingEntries(std::string_view text) {
     }
     std::vector<std::string_view> words =
         blankSeparated(line.text.substr(kNameFieldWidth), 2);
-    if (words.size() < 2 || !isDate(words[1])) continue;
+    if (words.size() < 2 || !isDateField(words[1])) continue;
     std::optional<std::uint32_t> size = wholeNumber(words[0], 0xffffffffu);
     if (!size) continue;
     entries.push_back({*name, *size, line.number});

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "listing/dos_text.h"
+#include "listing/listing_line.h"
 #include "platform/file_system.h"
 #include "platform/vocabulary/archiver_table.h"
 #include "platform/vocabulary/extraction_outcome.h"
@@ -117,16 +118,6 @@ void takeFieldsOfFileRead(const ArchiveFacts& read, DirEntry* entry) {
 
 namespace {
 
-// DIR's date, MM-DD-YY with blanks turned into "0", is what tells an entry line from
-// the heading and the summary.
-bool isDate(std::string_view field) {
-  if (field.size() != 8 || field[2] != '-' || field[5] != '-') return false;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
-    if (field[i] < '0' || field[i] > '9') return false;
-  }
-  return true;
-}
-
 bool isSize(std::string_view field) {
   field = trimBlanks(field);
   return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
@@ -154,7 +145,9 @@ RejectedFile whatLineShows(std::string_view line, const ShellDialect& dialect,
   DirEntry fields;
   cutSizeAndDate(dirLine, layoutFor(dialect), &fields);
   const bool folder = cut(dirLine, kDirMarker) == "<DIR>";
-  if (!isDate(fields.dateField) || !(folder || isSize(fields.sizeField))) return {};
+  // DIR's date, MM-DD-YY with blanks turned into "0", is what tells an entry line from
+  // the heading and the summary.
+  if (!isDateField(fields.dateField) || !(folder || isSize(fields.sizeField))) return {};
   std::string name = nameOf(dirLine);
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   if (name.empty() || name == "." || name == "..") return {};

@@ -1,11 +1,20 @@
 #include "listing/listing_line.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "listing/dos_text.h"
 #include "platform/base/dos_case.h"
 
 namespace korvane {
+
+bool isDateField(std::string_view field) {
+  if (field.size() != 8 || field[2] != '-' || field[5] != '-') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (field[i] < '0' || field[i] > '9') return false;
+  }
+  return true;
+}
 
 std::optional<std::string> listingNameOf(std::string_view line) {
   std::size_t size = std::min(line.size(), kNameFieldWidth);

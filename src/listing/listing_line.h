@@ -21,6 +21,10 @@ inline constexpr std::size_t kContinuationIndent = 31;
 // holds a "\" or a "|".
 std::optional<std::string> listingNameOf(std::string_view line);
 
+// Whether `field` is a date as the listing and DIR write it: MM-DD-YY, eight characters
+// of digits with a "-" third and sixth.
+bool isDateField(std::string_view field);
+
 // fileName padded with blanks to 13 columns, sizeField, "  ", dateField, "  ", text; no
 // line end. The size and date fields are written as given, so a short one moves the rest
 // of the line left. A name of 13 or more characters still gets one blank after it.
