@@ -89,7 +89,6 @@ void NameIndex::grow() {
 void NameIndex::add(std::string_view name) {
   if (within_ != nullptr) {
     if (within_->slots_.empty()) return;
-    if (within_->slots_.empty()) return;
     std::size_t hash = hashOf(name);
     if (!within_->mayBeHeld(hash)) return;
     std::uint32_t& held = within_->slots_[within_->slotOf(name, hash)];
