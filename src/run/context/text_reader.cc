@@ -138,7 +138,7 @@ Status TextReader::forEachLine(std::size_t keep,
       const char* at = start;
       while (at < end) {
         std::size_t run = plainRunLength(at, end);
-        if (line.size() < keep) line.append(at, std::min(run, keep - line.size()));
+        appendCapped(&line, at, run, keep);
         at += run;
         if (at == end) break;
         const char c = *at;
