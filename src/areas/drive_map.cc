@@ -3,17 +3,13 @@
 #include <cstdlib>
 
 #include "areas/config/config_text.h"
-#include "platform/base/dos_case.h"
+#include "platform/files/dos_path_resolver.h"
 
 namespace korvane {
 
 DriveMap::DriveMap() : DriveMap([](const char* name) { return std::getenv(name); }) {}
 
 DriveMap::DriveMap(Environment environment) : environment_(std::move(environment)) {}
-
-std::string driveVariable(char letter) {
-  return "KORVANE_DRIVE_" + std::string(1, dosUpper(letter));
-}
 
 Status DriveMap::set(std::string_view setting) {
   const bool letter = !setting.empty() && ((setting[0] >= 'A' && setting[0] <= 'Z') ||

@@ -38,9 +38,6 @@ class DriveMap {
   std::map<std::string, std::string> drives_;  // variable -> host directory
 };
 
-// The variable korvane maps drive `letter` with: KORVANE_DRIVE_X.
-std::string driveVariable(char letter);
-
 }  // namespace korvane
 
 #endif  // KORVANE_AREAS_DRIVE_MAP_H_

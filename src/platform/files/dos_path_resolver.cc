@@ -31,7 +31,7 @@ Status findBase(std::string_view dosPath, const DosPathResolver::Environment& en
   char letter = dosPath.size() >= 2 && dosPath[1] == ':' ? dosPath[0] : '\0';
   if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) {
     std::string drive = dosUpper(std::string_view(&letter, 1));
-    std::string variable = "KORVANE_DRIVE_" + drive;
+    std::string variable = driveVariable(letter);
     const char* root = environment(variable.c_str());
     if (root == nullptr || *root == '\0') {
       return Status::Failure(std::string(dosPath) + ": drive " + drive +
@@ -362,6 +362,10 @@ Status DosPathResolver::spellIn(std::string_view directory, std::string_view nam
   resolveLeaf(name, false, &host, nullptr);
   *hostPath = std::move(host);
   return Status::Ok();
+}
+
+std::string driveVariable(char letter) {
+  return "KORVANE_DRIVE_" + std::string(1, dosUpper(letter));
 }
 
 std::string pathInMessages(std::string_view dosPath, std::string_view hostPath) {

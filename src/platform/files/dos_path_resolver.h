@@ -107,6 +107,9 @@ class DosPathResolver {
   std::string lastKey_;        // and its key among the kept prefixes
 };
 
+// The variable that maps drive `letter` (a to z, either case): KORVANE_DRIVE_X.
+std::string driveVariable(char letter);
+
 // How messages name `dosPath`, which resolved to `hostPath`: the host path follows in
 // parentheses when the two differ.
 std::string pathInMessages(std::string_view dosPath, std::string_view hostPath);
