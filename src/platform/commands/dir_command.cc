@@ -44,20 +44,17 @@ bool isRoot(CommandContext& context, std::string_view dosPath,
 constexpr unsigned kTypeShift = 4;
 
 // The bytes as one number whose order is theirs, first byte highest.
-std::uint64_t bigEndian64(const char* bytes) {
-  std::uint64_t value;
+template <typename Word>
+Word bigEndian(const char* bytes) {
+  static_assert(sizeof(Word) == 4 || sizeof(Word) == 8);
+  Word value;
   std::memcpy(&value, bytes, sizeof value);
   if constexpr (std::endian::native == std::endian::little) {
-    value = __builtin_bswap64(value);
-  }
-  return value;
-}
-
-std::uint32_t bigEndian32(const char* bytes) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::little) {
-    value = __builtin_bswap32(value);
+    if constexpr (sizeof(Word) == 8) {
+      value = __builtin_bswap64(value);
+    } else {
+      value = __builtin_bswap32(value);
+    }
   }
   return value;
 }
@@ -68,9 +65,10 @@ std::uint32_t bigEndian32(const char* bytes) {
 // two names on disk of one DOS name first differ where one has a small letter and the
 // other its capital, which comes first.
 bool comesFirst(const DirectoryRecord& a, const DirectoryRecord& b) {
-  const std::uint64_t a0 = bigEndian64(a.name), b0 = bigEndian64(b.name);
+  const auto a0 = bigEndian<std::uint64_t>(a.name), b0 = bigEndian<std::uint64_t>(b.name);
   if (a0 != b0) return a0 < b0;
-  const std::uint32_t a1 = bigEndian32(a.name + 8), b1 = bigEndian32(b.name + 8);
+  const auto a1 = bigEndian<std::uint32_t>(a.name + 8),
+             b1 = bigEndian<std::uint32_t>(b.name + 8);
   if (a1 != b1) return a1 < b1;
   if (a.lowerCase == b.lowerCase) return false;
   if ((a.lowerCase == 0) != (b.lowerCase == 0)) return a.lowerCase == 0;
