@@ -144,9 +144,8 @@ bool extractionOf(const RunContext& context, const DirEntry& entry,
   const Archiver* archiver = archiverFor(entry.extension);
   if (archiver == nullptr) return false;
   *request = {archiver->command, context.diskDir, entry.fileName, kWantedMembers,
-              [&context, &entry] {
-                return commands::extract(context.dialect,
-                                         archiverFor(entry.extension)->command,
+              [&context, &entry, archiver] {
+                return commands::extract(context.dialect, archiver->command,
                                          context.diskDir, entry.fileName);
               }};
   return true;
