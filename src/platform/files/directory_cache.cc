@@ -277,6 +277,14 @@ const DirectoryCache::Listing* DirectoryCache::freshListing(const std::string& d
   return &slot;
 }
 
+std::optional<std::string_view> DirectoryCache::firstSpelling(const Listing& kept,
+                                                              std::string_view upper) {
+  if (kept.slots.empty()) return std::nullopt;
+  std::uint32_t held = kept.slots[slotOf(kept, upper)];
+  if (held == 0 || (held & kGone) != 0) return std::nullopt;
+  return nameAt(kept, held);
+}
+
 std::optional<std::vector<std::string>> DirectoryCache::spellings(
     const std::string& dir, const std::string& upper) {
   struct stat now;
@@ -284,12 +292,11 @@ std::optional<std::vector<std::string>> DirectoryCache::spellings(
   const Listing* kept = freshListing(dir, &now, &found);
   if (kept == nullptr) return std::nullopt;
   std::vector<std::string> names;
-  if (kept->slots.empty()) return names;
-  std::uint32_t held = kept->slots[slotOf(*kept, upper)];
-  if (held == 0 || (held & kGone) != 0) return names;
+  std::optional<std::string_view> first = firstSpelling(*kept, upper);
+  if (!first) return names;
   // The first spelling is the least in byte order, and the further ones are kept
   // sorted.
-  names.emplace_back(nameAt(*kept, held));
+  names.emplace_back(*first);
   auto further = kept->furtherSpellings.find(upper);
   if (further != kept->furtherSpellings.end()) {
     names.insert(names.end(), further->second.begin(), further->second.end());
@@ -305,10 +312,8 @@ DirectoryCache::Found DirectoryCache::find(const std::string& dir,
   Found found;
   const Listing* kept = freshListing(dir, &found.directory, &found.directoryFound);
   if (kept != nullptr) {
-    if (!kept->slots.empty()) {
-      std::uint32_t held = kept->slots[slotOf(*kept, upper)];
-      if (held != 0 && (held & kGone) == 0)
-        found.spelling = std::string(nameAt(*kept, held));
+    if (std::optional<std::string_view> first = firstSpelling(*kept, upper)) {
+      found.spelling = std::string(*first);
     }
   }
   found.exists = found.spelling.has_value();

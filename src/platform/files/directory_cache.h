@@ -106,6 +106,9 @@ class DirectoryCache {
   // would go.
   static std::size_t slotOf(const Listing& kept, std::string_view upper);
   static std::string_view nameAt(const Listing& kept, std::uint32_t slot);
+  // The first spelling `kept` holds of upper-cased `upper`; nothing when it holds none.
+  static std::optional<std::string_view> firstSpelling(const Listing& kept,
+                                                       std::string_view upper);
   // Where `name` now stands in `names` (appended), 1-based as the slots keep it.
   static std::uint32_t store(Listing& kept, std::string_view name);
   static void grow(Listing& kept);
