@@ -289,10 +289,9 @@ Status DosPathResolver::resolveEntry(std::string_view dosPath, std::string* host
 
 Status DosPathResolver::resolveFolder(std::string_view dosPath, std::string* hostFolder) {
   std::string host;
-  std::string_view rest;
-  Status s = findBase(dosPath, environment_, &host, &rest);
+  std::vector<std::string_view> components;
+  Status s = split(dosPath, &host, &components);
   if (!s.ok()) return s;
-  std::vector<std::string_view> components = componentsOf(rest);
   if (!components.empty()) {
     components.pop_back();
     resolveDirectory(components, &host);
@@ -332,8 +331,8 @@ Status DosPathResolver::resolveDirectoryOf(std::string_view directory, std::stri
   return Status::Ok();
 }
 
-Status DosPathResolver::resolveEntryIn(std::string_view directory, std::string_view name,
-                                       std::string* hostPath, Entry* entry) {
+Status DosPathResolver::entryIn(std::string_view directory, std::string_view name,
+                                bool lookAtName, std::string* hostPath, Entry* entry) {
   if (!isOneComponent(directory, name)) {
     return resolveEntry(std::string(directory) + std::string(name), hostPath, entry);
   }
@@ -344,24 +343,19 @@ Status DosPathResolver::resolveEntryIn(std::string_view directory, std::string_v
     // The failure names the whole path.
     return resolveEntry(std::string(directory) + std::string(name), hostPath, entry);
   }
-  resolveLeaf(name, lookUp, &host, entry);
+  resolveLeaf(name, lookUp && lookAtName, &host, entry);
   *hostPath = std::move(host);
   return Status::Ok();
 }
 
+Status DosPathResolver::resolveEntryIn(std::string_view directory, std::string_view name,
+                                       std::string* hostPath, Entry* entry) {
+  return entryIn(directory, name, true, hostPath, entry);
+}
+
 Status DosPathResolver::spellIn(std::string_view directory, std::string_view name,
                                 std::string* hostPath) {
-  if (!isOneComponent(directory, name)) {
-    return resolve(std::string(directory) + std::string(name), hostPath);
-  }
-  std::string host;
-  bool lookUp = false;
-  if (!resolveDirectoryOf(directory, &host, &lookUp).ok()) {
-    return resolve(std::string(directory) + std::string(name), hostPath);
-  }
-  resolveLeaf(name, false, &host, nullptr);
-  *hostPath = std::move(host);
-  return Status::Ok();
+  return entryIn(directory, name, false, hostPath, nullptr);
 }
 
 std::string driveVariable(char letter) {

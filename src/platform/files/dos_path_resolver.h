@@ -89,6 +89,9 @@ class DosPathResolver {
   // The directory part of resolveEntryIn, `directory` split as resolveEntry splits
   // it; the split of the last one asked for is kept.
   Status resolveDirectoryOf(std::string_view directory, std::string* host, bool* lookUp);
+  // resolveEntryIn, and spellIn when not `lookAtName`.
+  Status entryIn(std::string_view directory, std::string_view name, bool lookAtName,
+                 std::string* hostPath, Entry* entry);
   // The leaf `leaf` below the resolved directory `*host`, looked up when `lookUp`.
   void resolveLeaf(std::string_view leaf, bool lookUp, std::string* host, Entry* entry);
   // Resolves the directory components `dirs` below `*host` (the base) in place; false
