@@ -1,6 +1,5 @@
 #include "platform/base/abandoned_names.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/each_entry.h"
 #include "platform/base/tool_directories.h"
 
 namespace korvane {
@@ -76,18 +76,12 @@ bool stillNames(int directoryFd, const char* name, const struct stat& st) {
 // `prefix`.
 template <typename Each>
 void forOwnNames(int directoryFd, std::string_view prefix, Each each) {
-  int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
+  // The names are gathered first: `each` may remove what it is given.
   std::vector<std::string> names;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    if (isOwnName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
+  forEachEntryAt(directoryFd, [&](const char* name, unsigned char, int) {
+    if (isOwnName(name, prefix)) names.emplace_back(name);
+    return true;
+  });
   for (const std::string& name : names) each(name.c_str());
 }
 

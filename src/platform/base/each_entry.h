@@ -16,6 +16,11 @@ namespace korvane {
 bool forEachEntry(const std::string& directory,
                   const std::function<bool(const char* name, unsigned char type,
                                            int directoryFd)>& each);
+// forEachEntry of the directory open as `directoryFd`, read through a descriptor of its
+// own so that `directoryFd` stays as it is.
+bool forEachEntryAt(int directoryFd,
+                    const std::function<bool(const char* name, unsigned char type,
+                                             int directoryFd)>& each);
 
 }  // namespace korvane
 
