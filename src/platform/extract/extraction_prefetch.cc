@@ -86,17 +86,12 @@ void ExtractionPrefetch::begin(std::string_view key, Reading reading) {
       threads_->post([this](std::size_t worker) { work(worker); });
     }
   }
-  std::size_t hash = std::hash<std::string_view>{}(key);
   std::size_t call;
   {
     std::unique_lock lock = lockedSoon(mutex_);
-    if (end_ - first_ >= kMaxJobs) return;
-    for (std::uint64_t number = first_; number < end_; ++number) {
-      if (job(number).hash == hash && job(number).key == key) return;
-    }
-    Job& added = job(end_);
-    added.number = end_++;
-    added.hash = hash;
+    if (end_ - first_ >= kMaxJobs || find(key)) return;
+    Job& added = job(end_++);
+    added.hash = std::hash<std::string_view>{}(key);
     added.key.assign(key);
     added.state = JobState::kWaiting;
     added.reading = std::move(reading);
@@ -168,14 +163,12 @@ std::optional<PrefetchedExtraction> ExtractionPrefetch::take(std::string_view ke
   dropBefore(*found);
   Job& wanted = job(*found);
   std::optional<PrefetchedExtraction> result;
-  if (wanted.state == JobState::kWaiting) {
-    wanted.reading = nullptr;  // not begun: the caller reads it itself
-  } else {
+  // One not begun is left to the caller, who reads it itself.
+  if (wanted.state != JobState::kWaiting) {
     if (wanted.state == JobState::kReading) waitUntilDone(lock, wanted);
     result = std::move(wanted.result);
-    wanted.result.reset();
   }
-  dropBefore(*found + 1);
+  dropBefore(*found + 1);  // which forgets its reading and what is left of its result
   std::size_t call = callWorker();
   lock.unlock();
   wakeIf(call);

@@ -77,7 +77,6 @@ class ExtractionPrefetch {
   enum class JobState { kWaiting, kReading, kDone };
   // One place of the ring; a job is live while its number is in [first_, end_).
   struct Job {
-    std::uint64_t number = 0;
     std::size_t hash = 0;
     std::string key;
     // Changed under the lock; read without it only by a caller waiting a moment.
