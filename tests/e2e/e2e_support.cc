@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/local_time.h"
+
 extern char** environ;
 
 namespace korvane::e2e {
@@ -46,13 +48,8 @@ std::vector<std::string> ScratchDir::list(const std::string& relative) const {
 
 void ScratchDir::setDate(const std::string& relative, int year, int month,
                          int day) const {
-  std::tm noon{};
-  noon.tm_year = year - 1900;
-  noon.tm_mon = month - 1;
-  noon.tm_mday = day;
-  noon.tm_hour = 12;
-  noon.tm_isdst = -1;
-  timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+  const std::time_t noon = localTime(year, month, day);
+  timespec times[2] = {{noon, 0}, {noon, 0}};
   std::string file = (fs::path(path()) / relative).string();
   if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot set the date of " + file);

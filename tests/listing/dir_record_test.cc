@@ -18,6 +18,7 @@
 #include "platform/vocabulary/extraction_outcome.h"
 #include "run/context/name_index.h"
 #include "run/context/shell_dialect.h"
+#include "support/local_time.h"
 #include "support/records_in_memory.h"
 
 namespace korvane {
@@ -27,17 +28,6 @@ std::string described(const std::optional<DirEntry>& entry) {
   if (!entry) return "rejected";
   return entry->fileName + "|" + entry->extension + "|" + entry->sizeField + "|" +
          entry->dateField;
-}
-
-std::time_t localTime(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
 }
 
 // Sizes of every width the columns treat apart, and times whose dates are no dates.

@@ -12,6 +12,7 @@
 #include "platform/command_interpreter.h"
 #include "run/context/run_context.h"
 #include "support/fake_platform.h"
+#include "support/local_time.h"
 #include "support/phase_test.h"
 #include "support/records_in_memory.h"
 
@@ -305,16 +306,6 @@ class LoopOverRecords : public LoopPassTest {
     return loop;
   }
 };
-
-std::time_t localTime(int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
 
 // Folders, a listed archive, files that are no archive, archives with and without a
 // description past the look-ahead's window, sizes of 9 and 13 digits (whose line has

@@ -17,21 +17,11 @@
 #include "platform/commands/builtin_interpreter.h"
 #include "platform/extract/archive_extractor.h"
 #include "platform/files/dos_path_resolver.h"
+#include "support/local_time.h"
 #include "support/scratch_directory.h"
 
 namespace korvane {
 namespace {
-
-std::time_t localTime(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
