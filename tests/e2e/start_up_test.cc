@@ -2,7 +2,9 @@
 // be opened, and a listing that the run itself would overwrite.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 
@@ -161,47 +163,38 @@ TEST(StartUpTest, ListingThatTheRunWouldOverwriteIsRefused) {
   }
 }
 
-TEST(StartUpTest, ABadToolTimeLimitIsAFatalErrorBeforeAnythingIsDone) {
-  for (const char* setting : {"abc", "0", "-5", "1.5", "30s", "1234567890"}) {
+// Each setting of `variable` ends the run with a fatal error that names it and says
+// what it must be, before the listing is touched or anything is made beside it.
+void expectEachSettingIsRefused(const std::string& variable,
+                                std::initializer_list<const char*> settings,
+                                const std::string& mustBe) {
+  for (const char* setting : settings) {
     ScratchDir dir;
     dir.write("DIR20", "");
-    Result result =
-        runKorvane({.arguments = {"DIR20", "DL20"},
-                    .directory = dir.path(),
-                    .environment = {std::string("KORVANE_TOOL_TIME_LIMIT=") + setting}});
-    EXPECT_EQ(
-        result.console,
-        titleBlock() + std::string(1, kBell) +
-            consoleLines({"", std::string("FATAL ERROR: KORVANE_TOOL_TIME_LIMIT is \"") +
-                                  setting +
-                                  "\": it must be the number of seconds an outside "
-                                  "archiver may run, a whole number from 1 to "
-                                  "999999999"}))
+    Result result = runKorvane({.arguments = {"DIR20", "DL20"},
+                                .directory = dir.path(),
+                                .environment = {variable + "=" + setting}});
+    EXPECT_EQ(result.console,
+              titleBlock() + std::string(1, kBell) +
+                  consoleLines({"", "FATAL ERROR: " + variable + " is \"" + setting +
+                                        "\": it must be " + mustBe}))
         << setting;
     EXPECT_EQ(result.exitStatus, 2) << setting;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"DIR20"}) << setting;
   }
 }
 
+TEST(StartUpTest, ABadToolTimeLimitIsAFatalErrorBeforeAnythingIsDone) {
+  expectEachSettingIsRefused("KORVANE_TOOL_TIME_LIMIT",
+                             {"abc", "0", "-5", "1.5", "30s", "1234567890"},
+                             "the number of seconds an outside archiver may run, a "
+                             "whole number from 1 to 999999999");
+}
+
 TEST(StartUpTest, ABadReadAheadSettingIsAFatalErrorBeforeAnythingIsDone) {
-  for (const char* setting : {"abc", "-1", "1.5", "10000", "2 "}) {
-    ScratchDir dir;
-    dir.write("DIR20", "");
-    Result result =
-        runKorvane({.arguments = {"DIR20", "DL20"},
-                    .directory = dir.path(),
-                    .environment = {std::string("KORVANE_READ_AHEAD=") + setting}});
-    EXPECT_EQ(
-        result.console,
-        titleBlock() + std::string(1, kBell) +
-            consoleLines({"", std::string("FATAL ERROR: KORVANE_READ_AHEAD is \"") +
-                                  setting +
-                                  "\": it must be the most worker threads that read "
-                                  "archives ahead, a whole number from 0 to 9999"}))
-        << setting;
-    EXPECT_EQ(result.exitStatus, 2) << setting;
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"DIR20"}) << setting;
-  }
+  expectEachSettingIsRefused("KORVANE_READ_AHEAD", {"abc", "-1", "1.5", "10000", "2 "},
+                             "the most worker threads that read archives ahead, a "
+                             "whole number from 0 to 9999");
 }
 
 TEST(StartUpTest, APathThatWouldLoseCharactersIsRefusedBeforeAnythingIsDone) {
